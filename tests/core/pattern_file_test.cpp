@@ -1,0 +1,453 @@
+#include "core/pattern_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed with everything in it. Others may traverse it, so that a child
+// running as an unprivileged user reaches the files a test prepares.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "orvane-pattern-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        fs::permissions(m_path, fs::perms(0755));
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(m_path, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(m_path, ignored);
+    }
+    std::string operator/(const std::string &name) const { return (m_path / name).string(); }
+    const fs::path &Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Every name in a folder, so a test sees a temporary file left behind.
+std::vector<std::string> NamesIn(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t ModeOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::string Repeat(const std::string &text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A line of entries written with the given format, as a hand or another tool might write them.
+std::string Entries(const std::vector<int> &codes, const char *format = "0x%02X,") {
+    std::string line;
+    for (const int code : codes) {
+        char entry[16];
+        std::snprintf(entry, sizeof entry, format, code);
+        line += entry;
+    }
+    return line;
+}
+
+// 40 different even codes, so a shifted or reordered entry shows.
+std::vector<int> Distinct40() {
+    std::vector<int> codes;
+    for (int k = 0; k < kColumnCodes; ++k)
+        codes.push_back((k * 37 + 2) * 2 & 0xFE);
+    return codes;
+}
+
+DotMatrixFrame AllLit() {
+    DotMatrixFrame frame;
+    for (int k = 0; k < kColumnCodes; ++k)
+        frame.DecodeColumn(k / kColumns, k % kColumns, 0xFE);
+    return frame;
+}
+
+DotMatrixFrame RandomFrame(std::mt19937 &random) {
+    DotMatrixFrame frame;
+    for (int cell = 0; cell < kCells; ++cell)
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                if (random() & 1)
+                    frame.Toggle(cell, row, column);
+    return frame;
+}
+
+// Runs body in a child process and returns its exit status. With unprivileged, a root child first
+// becomes user nobody, so that permission bits bind it; kNoDrop says it could not.
+constexpr int kNoDrop = 77;
+int InChild(bool unprivileged, const std::function<int()> &body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(kNoDrop);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Reader: file contents, and the codes of the first columns after loading over a frame that is
+// lit everywhere. Every column after them must stay lit, since LOAD does not clear first.
+struct ReaderCase {
+    const char *name;
+    std::string content;
+    std::vector<int> codes;
+};
+
+const ReaderCase kReaderCases[] = {
+    {"all 40 entries", Entries(Distinct40()), Distinct40()},
+    {"40 entries then LF", Entries(Distinct40()) + "\n", Distinct40()},
+    {"40 entries then CR LF", Entries(Distinct40()) + "\r\n", Distinct40()},
+    {"entries after the 40th ignored", Entries(Distinct40()) + "0x00,0x00,", Distinct40()},
+    {"lower case digits", Entries(Distinct40(), "0x%02x,"), Distinct40()},
+    {"mixed case, bit 0 ignored",
+     "0xfe,0xF0,0xFe,0xfE,0xab,0xFF,",
+     {0xFE, 0xF0, 0xFE, 0xFE, 0xAA, 0xFE}},
+    {"three entries", "0x80,0x80,0x80,", {0x80, 0x80, 0x80}},
+    {"line ends after a first digit", "0x80,0x4", {0x80, 0x40}},
+    {"short line with one digit", "0xF", {0xF0}},
+    {"blank after each comma", "0x80, 0x40, 0x20,", {0x80, 0x04, 0x00}},
+    {"one entry per line", "0x80,\n0x40,\n0x20,\n", {0x80}},
+    {"0x and LF", "0x\n0xFE,", {0x00}},
+    {"CR at a digit position", "0x8\r\n", {0x80}},
+    {"NUL at a first digit stops",
+     std::string("0x80,0x\0"
+                 "40,0x20,",
+                 16),
+     {0x80}},
+    {"NUL at a second digit counts 0", std::string("0x8\0,0x40,", 10), {0x80, 0x40}},
+    {"other separators", "0x80;0x40;0y20!ab10 ", {0x80, 0x40, 0x20, 0x10}},
+    {"other characters count 0", "0xG1,0x F,0x\xC3\xA9,0x-8,0x2g,", {0x00, 0x0E, 0x00, 0x08, 0x20}},
+    {"empty file", "", {}},
+    {"two characters", "0x", {}},
+    {"LF before the first digit", "0\n0x80,", {}},
+};
+
+TEST(LoadPattern, ReadsEntriesAtFixedStepsFromTheFirstLine) {
+    TempFolder folder;
+    const std::string path = folder / "case.pat";
+    for (const auto &c : kReaderCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        DotMatrixFrame frame = AllLit();
+        ASSERT_EQ(LoadPattern(path, frame), PatternFileResult::Ok);
+
+        ColumnSequence expected;
+        expected.fill(0xFE);
+        for (std::size_t k = 0; k < c.codes.size(); ++k)
+            expected[k] = static_cast<ColumnCode>(c.codes[k]);
+        EXPECT_EQ(frame.EncodeAll(), expected);
+        // What LoadPattern reads is what the pure decoder sees.
+        DotMatrixFrame decoded = AllLit();
+        EXPECT_EQ(DecodePatternLine(c.content, decoded), static_cast<int>(c.codes.size()));
+        EXPECT_EQ(decoded, frame);
+    }
+}
+
+TEST(LoadPattern, HandEditedFixtureLoadsDotByDot) {
+    // Cell 0 shows H and cell 1 shows i; the file is lower case with CR LF and a second line.
+    const char *picture[kRows] = {
+        "#...# ..#..", "#...# .....", "#...# .##..", "##### ..#..",
+        "#...# ..#..", "#...# ..#..", "#...# .###.",
+    };
+    DotMatrixFrame frame = AllLit();
+    ASSERT_EQ(LoadPattern(FIXTURE_DIR "/hand_edited.pat", frame), PatternFileResult::Ok);
+    for (int cell = 0; cell < kCells; ++cell)
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column) {
+                const bool lit = cell < 2 && picture[row][6 * cell + column] == '#';
+                EXPECT_EQ(frame.Dot(cell, row, column), lit ? 1 : 0)
+                    << "cell " << cell << " row " << row << " column " << column;
+            }
+}
+
+TEST(LoadPattern, RefusesWhatItCannotOpenAndLeavesTheFrame) {
+    TempFolder folder;
+    std::mt19937 random(7);
+    const DotMatrixFrame before = RandomFrame(random);
+    for (const std::string &path : {folder / "missing.pat", folder.Path().string(),
+                                    folder / "no/such/folder.pat", std::string()}) {
+        SCOPED_TRACE(path);
+        DotMatrixFrame frame = before;
+        EXPECT_EQ(LoadPattern(path, frame), PatternFileResult::OpenFailed);
+        EXPECT_EQ(frame, before);
+    }
+}
+
+TEST(LoadPattern, ReadOnlyFileLoads) {
+    TempFolder folder;
+    const std::string path = folder / "shared.pat";
+    WriteFile(path, "0x80,0x40,");
+    fs::permissions(path, fs::perms(0444));
+    // Root may open any file for writing, so the load runs as an unprivileged user.
+    const int status = InChild(true, [&] {
+        DotMatrixFrame frame;
+        const bool ok = LoadPattern(path, frame) == PatternFileResult::Ok &&
+                        frame.EncodeColumn(0, 0) == 0x80 && frame.EncodeColumn(0, 1) == 0x40;
+        return ok ? 0 : 1;
+    });
+    if (status == kNoDrop)
+        GTEST_SKIP() << "cannot become user nobody";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(path), "0x80,0x40,");
+}
+
+TEST(LoadPattern, FifoWithoutWriterReadsAsEmpty) {
+    TempFolder folder;
+    const std::string path = folder / "fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    DotMatrixFrame frame = AllLit();
+    EXPECT_EQ(LoadPattern(path, frame), PatternFileResult::Ok);
+    EXPECT_EQ(frame, AllLit());
+}
+
+TEST(SavePattern, WritesFortyUpperCaseEntriesInColumnSequenceOrder) {
+    TempFolder folder;
+    const std::string path = folder / "out.pat";
+
+    ASSERT_EQ(SavePattern(path, DotMatrixFrame{}), PatternFileResult::Ok);
+    EXPECT_EQ(ReadFile(path), Repeat("0x00,", 40));
+
+    DotMatrixFrame one;
+    one.Toggle(1, 2, 0); // cell 1 column 0 is entry 5
+    one.Toggle(7, 6, 4); // the last entry
+    ASSERT_EQ(SavePattern(path, one), PatternFileResult::Ok);
+    EXPECT_EQ(ReadFile(path), Repeat("0x00,", 5) + "0x20," + Repeat("0x00,", 33) + "0x02,");
+}
+
+TEST(SavePattern, SaveThenLoadGivesTheSameFrame) {
+    TempFolder folder;
+    const std::string path = folder / "round.pat";
+    const std::regex format("(0x[0-9A-F][02468ACE],){40}");
+    std::mt19937 random(20240501);
+    for (int i = 0; i < 50; ++i) {
+        const DotMatrixFrame frame = RandomFrame(random);
+        ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+        EXPECT_TRUE(std::regex_match(ReadFile(path), format)) << ReadFile(path);
+        DotMatrixFrame loaded = AllLit();
+        ASSERT_EQ(LoadPattern(path, loaded), PatternFileResult::Ok);
+        EXPECT_EQ(loaded, frame) << "frame " << i;
+    }
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"round.pat"});
+}
+
+TEST(SavePattern, ReplacedFileKeepsItsModeAndIsCutTo200Bytes) {
+    TempFolder folder;
+    std::mt19937 random(3);
+    const DotMatrixFrame frame = RandomFrame(random);
+    for (const mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0660)}) {
+        SCOPED_TRACE(mode);
+        const std::string path = folder / "old.pat";
+        WriteFile(path, std::string(1000, 'x'));
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_EQ(ReadFile(path), FormatPattern(frame));
+        ::unlink(path.c_str());
+    }
+
+    const mode_t old = ::umask(027);
+    const std::string fresh = folder / "new.pat";
+    const PatternFileResult result = SavePattern(fresh, frame);
+    ::umask(old);
+    ASSERT_EQ(result, PatternFileResult::Ok);
+    EXPECT_EQ(ModeOf(fresh), mode_t(0640));
+}
+
+TEST(SavePattern, FollowsSymbolicLinksAndKeepsThem) {
+    TempFolder folder;
+    fs::create_directories(folder / "real");
+    fs::create_directories(folder / "links");
+    const std::string real = folder / "real/target.pat";
+    WriteFile(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+    const std::string relative = folder / "links/relative";
+    const std::string chained = folder / "chained";
+    const std::string dangling = folder / "links/dangling";
+    fs::create_symlink("../real/target.pat", relative);
+    fs::create_symlink(relative, chained); // absolute, to a link
+    fs::create_symlink("created.pat", dangling);
+
+    std::mt19937 random(11);
+    for (const std::string &link : {relative, chained}) {
+        SCOPED_TRACE(link);
+        const DotMatrixFrame frame = RandomFrame(random);
+        ASSERT_EQ(SavePattern(link, frame), PatternFileResult::Ok);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(ReadFile(real), FormatPattern(frame));
+        EXPECT_EQ(ModeOf(real), mode_t(0600));
+    }
+    EXPECT_EQ(fs::read_symlink(relative), "../real/target.pat");
+
+    ASSERT_EQ(SavePattern(dangling, DotMatrixFrame{}), PatternFileResult::Ok);
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(ReadFile(folder / "links/created.pat"), Repeat("0x00,", 40));
+}
+
+TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
+    TempFolder folder;
+    const std::string readOnly = folder / "read-only.pat";
+    WriteFile(readOnly, "keep me");
+    // No write bit for anyone: read-only even for root, who ignores modes.
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    fs::create_directories(folder / "dir");
+    std::mt19937 random(5);
+    const DotMatrixFrame frame = RandomFrame(random);
+
+    for (const std::string &path : {readOnly, folder / "dir", folder / "dir/", folder / "new/",
+                                    folder / "no/such/folder.pat", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(SavePattern(path, frame), PatternFileResult::OpenFailed);
+    }
+    EXPECT_EQ(ReadFile(readOnly), "keep me");
+    EXPECT_EQ(ModeOf(readOnly), mode_t(0444));
+    EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"dir", "read-only.pat"}));
+    EXPECT_TRUE(fs::is_empty(folder / "dir"));
+}
+
+TEST(SavePattern, RefusesWhatThisUserMayNotWrite) {
+    TempFolder folder;
+    // A folder nobody but root may write, holding a file anyone may write.
+    fs::create_directories(folder / "locked");
+    const std::string inLocked = folder / "locked/open.pat";
+    WriteFile(inLocked, "keep me");
+    ASSERT_EQ(::chmod(inLocked.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((folder / "locked").c_str(), 0555), 0);
+    // A folder anyone may write, holding a file only its group may write: a rename there could
+    // replace it, so the target's own access rules must be checked.
+    fs::create_directories(folder / "shared");
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), 0777), 0);
+    const std::string notMine = folder / "shared/group.pat";
+    WriteFile(notMine, "keep me");
+    ASSERT_EQ(::chmod(notMine.c_str(), 0464), 0);
+
+    const int status = InChild(true, [&] {
+        int failures = 0;
+        for (const std::string &path : {inLocked, folder / "locked/new.pat", notMine})
+            failures += SavePattern(path, AllLit()) != PatternFileResult::OpenFailed;
+        return failures;
+    });
+    if (status == kNoDrop)
+        GTEST_SKIP() << "cannot become user nobody";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(inLocked), "keep me");
+    EXPECT_EQ(ReadFile(notMine), "keep me");
+    EXPECT_EQ(NamesIn(folder / "locked"), std::vector<std::string>{"open.pat"});
+    EXPECT_EQ(NamesIn(folder / "shared"), std::vector<std::string>{"group.pat"});
+}
+
+TEST(SavePattern, FailureAfterTheOpenKeepsTheOldFile) {
+    TempFolder folder;
+    const std::string path = folder / "old.pat";
+    const std::string old = Repeat("0x12,", 40);
+    WriteFile(path, old);
+    // A file-size limit below 200 bytes makes the write fail part way.
+    const int status = InChild(false, [&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 100;
+        return static_cast<int>(SavePattern(path, AllLit()));
+    });
+    EXPECT_EQ(status, static_cast<int>(PatternFileResult::WriteFailed));
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"old.pat"});
+}
+
+TEST(SavePattern, DeviceThatTakesNothingIsAWriteFailure) {
+    if (!fs::is_character_file("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(SavePattern("/dev/full", AllLit()), PatternFileResult::WriteFailed);
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(SavePattern, FifoIsWrittenInPlaceOrRefusedWithoutReader) {
+    TempFolder folder;
+    const std::string path = folder / "fifo";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    EXPECT_EQ(SavePattern(path, AllLit()), PatternFileResult::OpenFailed);
+
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::mt19937 random(9);
+    const DotMatrixFrame frame = RandomFrame(random);
+    EXPECT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+    char received[512];
+    const ssize_t got = ::read(reader, received, sizeof received);
+    ::close(reader);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(got)), FormatPattern(frame));
+    EXPECT_TRUE(fs::is_fifo(path));
+}
+
+TEST(SavePattern, Utf8NamesAndLongNestedPathsWork) {
+    TempFolder folder;
+    std::string relative = "Müster-für-Anzeige";
+    for (int depth = 0; depth < 6; ++depth)
+        relative += "/ordner-" + std::to_string(depth) + "-ñandú-€-with-a-rather-long-name";
+    fs::create_directories(folder / relative);
+    const std::string path = folder / (relative + "/grüße 😀.pat");
+    ASSERT_GT(path.size(), 300u);
+
+    std::mt19937 random(13);
+    const DotMatrixFrame frame = RandomFrame(random);
+    ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+    DotMatrixFrame loaded;
+    ASSERT_EQ(LoadPattern(path, loaded), PatternFileResult::Ok);
+    EXPECT_EQ(loaded, frame);
+}
+
+} // namespace
