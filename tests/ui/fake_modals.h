@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/modals.h"
+
+#include <QStringList>
+
+// Records what the window asks of its modal windows and answers as the test tells it.
+class FakeModals : public Modals {
+public:
+    struct Shown {
+        QWidget *owner;
+        QString text;
+        MessageIcon icon;
+        QString details;
+    };
+
+    void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
+                     const QString &details) override {
+        messages.push_back({owner, text, icon, details});
+    }
+
+    std::vector<Shown> messages;
+};

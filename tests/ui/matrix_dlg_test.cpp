@@ -1,0 +1,187 @@
+#include "ui/images.h"
+#include "ui/resource.h"
+#include "window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+const QPoint kLampPosition(575, 87);
+const QRect kWhiteRect(11, 11, 419, 104);
+
+QImage LampPixels(const QImage &grab) { return grab.copy(QRect(kLampPosition, QSize(21, 21))); }
+
+int CountLeds(const QImage &grab, int image) {
+    int count = 0;
+    for (int index = 0; index < kDots; ++index)
+        count += LedPixels(grab, index) == ResourceImage(image);
+    return count;
+}
+} // namespace
+
+class MatrixDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startState() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+        QCOMPARE(w.dlg->windowTitle(), QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
+        QCOMPARE(w.dlg->size(), QSize(633, 154));
+        QCOMPARE(w.dlg->minimumSize(), w.dlg->maximumSize());
+
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        QCOMPARE(list->count(), 21);
+        for (int n = 0; n < 20; ++n)
+            QCOMPARE(list->itemText(n), QStringLiteral("COM%1").arg(n + 1));
+        QCOMPARE(list->itemText(20), QString());
+        QCOMPARE(list->currentText(), QStringLiteral("COM4"));
+        QVERIFY(list->isEditable());
+        QVERIFY(w.dlg->findChild<QCheckBox *>("grid")->isChecked());
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        QCOMPARE(w.dlg->focusWidget(), w.dlg->findChild<QPushButton *>("exit"));
+
+        w.dlg->OnTimer();
+        const QImage grab = w.Grab();
+        QCOMPARE(CountLeds(grab, IDB_LED_OFF), kDots);
+        QCOMPARE(LampPixels(grab), ResourceImage(IDB_LAMP_CLOSED));
+        QVERIFY(!w.dlg->findChild<QPushButton *>("test")->isEnabled());
+        // The field lies on the white rectangle, with white around it.
+        QCOMPARE(grab.pixel(kWhiteRect.topLeft()), qRgb(255, 255, 255));
+        QCOMPARE(grab.pixel(kWhiteRect.bottomRight()), qRgb(255, 255, 255));
+        QCOMPARE(grab.pixel(kWhiteRect.right() + 1, 60), grab.pixel(5, 5));
+    }
+
+    void controlsInTabOrderAndLabelsFit() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        for (const char *name :
+             {"exit", "save", "load", "test", "portList", "openPort", "clear", "grid", "exit"}) {
+            QCOMPARE(w.dlg->focusWidget(), w.dlg->findChild<QWidget *>(name));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (auto *button : w.dlg->findChildren<QAbstractButton *>()) {
+            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(textWidth + 8 <= button->width(), qPrintable(button->text()));
+            QVERIFY(w.dlg->rect().contains(button->geometry()));
+        }
+        QCOMPARE(w.dlg->findChild<QPushButton *>("save")->text(), QStringLiteral("SAVE "));
+        // The lamp sits in the port group, clear of its controls.
+        const QRect lamp(kLampPosition, QSize(21, 21));
+        QVERIFY(QRect(450, 11, 164, 107).contains(lamp));
+        for (auto *control : w.dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(!control->geometry().intersects(lamp), qPrintable(control->objectName()));
+    }
+
+    void clickShowsOnNextTickAndIgnoresModifiers() {
+        WindowFixture w;
+        w.dlg->OnTimer();
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, Qt::ShiftModifier, QPoint(80, 45));
+        QCOMPARE(w.frame.DotAt(45), 1);
+        QCOMPARE(LedPixels(w.Grab(), 45), ResourceImage(IDB_LED_OFF));
+        w.dlg->OnTimer();
+        QCOMPARE(LedPixels(w.Grab(), 45), ResourceImage(IDB_LED_ON));
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_ON), 1);
+
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, Qt::ControlModifier, QPoint(80, 45));
+        w.dlg->OnTimer();
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_OFF), kDots);
+    }
+
+    void twoClicksInOneTickLeaveTheLed() {
+        WindowFixture w;
+        w.dlg->OnTimer();
+        const QImage before = w.dlg->Surface();
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(424, 94));
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(424, 94));
+        w.dlg->OnTimer();
+        QCOMPARE(w.frame, DotMatrixFrame{});
+        QCOMPARE(w.dlg->Surface(), before);
+    }
+
+    void clicksOutsideTheFieldToggleNothing() {
+        WindowFixture w;
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(15, 30));
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(520, 60));
+        QCOMPARE(w.frame, DotMatrixFrame{});
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(16, 24));
+        QCOMPARE(w.frame.DotAt(0), 1);
+    }
+
+    void gridOffHidesRingsAndKeepsLitLeds() {
+        WindowFixture w;
+        w.frame.Toggle(0, 0, 0);
+        w.dlg->OnTimer();
+        w.dlg->findChild<QCheckBox *>("grid")->click();
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_OFF), kDots - 1); // not before the tick
+        w.dlg->OnTimer();
+        QImage grab = w.Grab();
+        QCOMPARE(CountLeds(grab, IDB_LED_BLANK), kDots - 1);
+        QCOMPARE(LedPixels(grab, 0), ResourceImage(IDB_LED_ON));
+        w.dlg->findChild<QCheckBox *>("grid")->click();
+        w.dlg->OnTimer();
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_OFF), kDots - 1);
+    }
+
+    void clearEmptiesTheFieldOnTheNextTick() {
+        WindowFixture w;
+        w.frame.Toggle(3, 6, 4);
+        w.frame.Toggle(7, 0, 0);
+        w.dlg->OnTimer();
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_ON), 2);
+        w.dlg->findChild<QPushButton *>("clear")->click();
+        QCOMPARE(w.frame, DotMatrixFrame{});
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_ON), 2);
+        w.dlg->OnTimer();
+        QCOMPARE(CountLeds(w.Grab(), IDB_LED_OFF), kDots);
+    }
+
+    void coveredWindowIsWholeAtOnce() {
+        WindowFixture w;
+        w.frame.Toggle(1, 2, 0);
+        w.dlg->OnTimer();
+        const QImage before = w.Grab();
+        w.dlg->repaint();
+        QCOMPARE(w.Grab(), before);
+    }
+
+    void tickRunsOnItsTimer() {
+        WindowFixture w;
+        w.dlg->show();
+        w.frame.Toggle(0, 0, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(LedPixels(w.Grab(), 0), ResourceImage(IDB_LED_ON), 2000);
+    }
+
+    void escapeDoesNotClose() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+        QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
+        QVERIFY(w.dlg->isVisible());
+    }
+
+    void enterAtStartCloses() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!w.dlg->isVisible());
+        QCOMPARE(w.dlg->result(), int(QDialog::Accepted));
+    }
+
+    void closeBoxCloses() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(w.dlg->close());
+        QVERIFY(!w.dlg->isVisible());
+        QCOMPARE(w.dlg->result(), int(QDialog::Accepted));
+        QVERIFY(w.modals.messages.empty());
+    }
+};
+
+QTEST_MAIN(MatrixDlgTest)
+#include "matrix_dlg_test.moc"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/frame.h"
+#include "fake_modals.h"
+#include "link/serial_port.h"
+#include "ui/led_field.h"
+#include "ui/matrix_dlg.h"
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+// A main window over its own frame, port and modal windows.
+struct WindowFixture {
+    DotMatrixFrame frame;
+    SerialPort port;
+    FakeModals modals;
+    std::unique_ptr<CMatrixDlg> dlg = std::make_unique<CMatrixDlg>(frame, port, modals);
+
+    QImage Grab() const { return dlg->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The square of LED `index` in a grab of the window.
+inline QImage LedPixels(const QImage &grab, int index) {
+    const int cell = index / 35, row = index % 35 / 5, column = index % 5;
+    return grab.copy(kFieldLeft + kCellPitch * cell + kLedPitch * column,
+                     kFieldTop + kLedPitch * row, kLedPitch, kLedPitch);
+}

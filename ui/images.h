@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+// The image with the given IDB_ identifier. Each is loaded from the resources on first use and
+// kept, so drawing never loads an image again.
+const QImage &ResourceImage(int id);
+
+// The application icon (IDR_MAINFRAME) at 32 x 32 and 16 x 16.
+QIcon ApplicationIcon();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/frame.h"
+
+#include <QRect>
+#include <array>
+#include <optional>
+
+class QPainter;
+
+// Where the field lies in the window's client area: 8 cells of 5 x 7 LEDs, 10 px squares that
+// touch, so a cell is 50 px wide.
+inline constexpr int kFieldLeft = 25;
+inline constexpr int kFieldTop = 25;
+inline constexpr int kLedPitch = 10;
+inline constexpr int kCellPitch = kColumns * kLedPitch;
+inline constexpr QRect kFieldRect(kFieldLeft, kFieldTop, kCells *kCellPitch, kRows *kLedPitch);
+
+struct DotAddress {
+    int cell;
+    int row;
+    int column;
+    bool operator==(const DotAddress &) const = default;
+};
+
+// The dot under client point (x, y), or none. Integer division truncates toward zero, so the
+// 9 px left of and above the field still hit its first column and row.
+std::optional<DotAddress> HitTest(int x, int y);
+
+// What an LED shows for a frame value: the value itself, or -1 (blank) for a dark dot while Grid
+// is off.
+constexpr int DisplayState(int dot, bool grid) { return !grid && dot == 0 ? -1 : dot; }
+
+// The tick's two passes over the LEDs. It remembers what each LED shows, so a pass draws only the
+// LEDs whose state changed: a tick with nothing changed draws nothing.
+class LedField {
+public:
+    // Places every LED at its square and draws its ring. Returns the bounding rectangle of what it
+    // drew.
+    QRect LayoutPass(QPainter &dc);
+    // Draws every LED whose display state differs from what it shows. Must follow a layout pass.
+    // Returns the bounding rectangle of what it drew.
+    QRect RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid);
+
+private:
+    static constexpr int kNotShown = 2; // no display state has this value
+    std::array<int, kDots> m_shown = [] {
+        std::array<int, kDots> shown{};
+        shown.fill(kNotShown);
+        return shown;
+    }();
+};

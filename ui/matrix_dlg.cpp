@@ -1,0 +1,177 @@
+#include "ui/matrix_dlg.h"
+
+#include "core/frame.h"
+#include "link/serial_port.h"
+#include "ui/dialog_units.h"
+#include "ui/images.h"
+#include "ui/modals.h"
+#include "ui/resource.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionGroupBox>
+
+namespace {
+constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
+constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
+// The status bitmap that shows the closed lamp until the first tick draws over it.
+constexpr QPoint kLampSpot(DialogUnitsX(384), DialogUnitsY(55));
+// Where the tick draws the lamp.
+constexpr QPoint kLampPosition(575, 87);
+constexpr int kLampSize = 21;
+constexpr int kTickMs = 100;
+constexpr int kComPorts = 20;
+constexpr int kCom4 = 3;
+
+QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(rect);
+    return button;
+}
+} // namespace
+
+CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
+    : m_frame(frame), m_port(port), m_modals(modals), m_hIcon(ApplicationIcon()) {
+    setWindowTitle(QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
+    // A normal window, so that it gets its own taskbar button; fixed size, no minimize or
+    // maximize box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    const QSize client(DialogUnitsX(422), DialogUnitsY(95));
+    setFixedSize(client);
+    m_surface = QImage(client, QImage::Format_ARGB32_Premultiplied);
+    m_surface.fill(Qt::transparent);
+    // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    CreateControls();
+    OnInitDialog();
+}
+
+// Controls in tab order, which is also the order of creation.
+void CMatrixDlg::CreateControls() {
+    auto *exit = AddButton(this, "exit", QStringLiteral("EXIT"), DialogRect(365, 79, 50, 14));
+    connect(exit, &QPushButton::clicked, this, &QDialog::accept);
+    auto *save = AddButton(this, "save", QStringLiteral("SAVE "), DialogRect(87, 79, 50, 14));
+    connect(save, &QPushButton::clicked, this, &CMatrixDlg::OnSave);
+    auto *load = AddButton(this, "load", QStringLiteral("LOAD"), DialogRect(7, 79, 50, 14));
+    connect(load, &QPushButton::clicked, this, &CMatrixDlg::OnLoad);
+    m_test = AddButton(this, "test", QStringLiteral("TEST"), DialogRect(237, 79, 50, 14));
+    connect(m_test, &QPushButton::clicked, this, &CMatrixDlg::OnTest);
+
+    m_portList = new QComboBox(this);
+    m_portList->setObjectName("portList");
+    m_portList->setEditable(true);
+    // Typed text is never read and never becomes an entry.
+    m_portList->setInsertPolicy(QComboBox::NoInsert);
+    m_portList->setMaxVisibleItems(4);
+    const QRect listRect = DialogRect(317, 22, 77, 52);
+    m_portList->setGeometry(listRect.x(), listRect.y(), listRect.width(),
+                            m_portList->sizeHint().height());
+
+    auto *openPort =
+        AddButton(this, "openPort", QStringLiteral("Open Port"), DialogRect(319, 52, 54, 15));
+    connect(openPort, &QPushButton::clicked, this, &CMatrixDlg::OnOpenPort);
+    auto *clear = AddButton(this, "clear", QStringLiteral("CLEAR"), DialogRect(166, 78, 50, 15));
+    connect(clear, &QPushButton::clicked, this, &CMatrixDlg::OnClear);
+
+    // The tick reads the box itself, so its clicks need no handler.
+    m_grid = new QCheckBox(QStringLiteral("Grid"), this);
+    m_grid->setObjectName("grid");
+    m_grid->setGeometry(DialogRect(303, 80, 41, 10));
+
+    exit->setDefault(true);
+}
+
+void CMatrixDlg::OnInitDialog() {
+    for (int n = 1; n <= kComPorts; ++n)
+        m_portList->addItem(QStringLiteral("COM%1").arg(n));
+    m_portList->addItem(QString()); // the empty entry, which maps to no device
+    setWindowIcon(m_hIcon);
+    m_frame.Clear();
+    startTimer(kTickMs);
+    m_portList->setCurrentIndex(kCom4);
+    m_grid->setChecked(true);
+}
+
+void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
+
+void CMatrixDlg::OnTimer() {
+    QPainter dc(&m_surface);
+    dc.setCompositionMode(QPainter::CompositionMode_Source);
+    QRect drawn = DrawLamp(dc);
+    m_test->setEnabled(StateOf(m_port.handle) == PortState::Open);
+    if (m_layoutPending) {
+        drawn |= m_field.LayoutPass(dc);
+        m_layoutPending = false;
+    }
+    drawn |= m_field.RefreshPass(dc, m_frame, m_grid->isChecked());
+    if (!drawn.isEmpty())
+        update(drawn);
+}
+
+QRect CMatrixDlg::DrawLamp(QPainter &dc) {
+    const int lamp = StateOf(m_port.handle) == PortState::Open ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED;
+    if (lamp == m_lampShown)
+        return {};
+    m_lampShown = lamp;
+    dc.drawImage(kLampPosition, ResourceImage(lamp), QRect(0, 0, kLampSize, kLampSize));
+    return QRect(kLampPosition, QSize(kLampSize, kLampSize));
+}
+
+// The static controls (the white field, the port group's frame and the status bitmap) are painted
+// here rather than being child widgets, because what the tick draws must lie on top of them and
+// take no mouse input from them.
+void CMatrixDlg::paintEvent(QPaintEvent *event) {
+    QPainter painter(this);
+    painter.fillRect(kWhiteRect, Qt::white);
+    QStyleOptionGroupBox group;
+    group.initFrom(this);
+    group.rect = kPortGroupRect;
+    group.text = QStringLiteral("Com Port");
+    group.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    group.lineWidth = 1;
+    group.textAlignment = Qt::AlignLeft;
+    group.textColor = palette().color(QPalette::WindowText);
+    style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, this);
+    painter.drawImage(kLampSpot, ResourceImage(IDB_LAMP_CLOSED));
+    painter.drawImage(event->rect(), m_surface, event->rect());
+}
+
+void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint point = event->position().toPoint();
+        OnLButtonDown(event->modifiers(), point.x(), point.y());
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CMatrixDlg::OnLButtonDown(Qt::KeyboardModifiers, int x, int y) {
+    if (const auto dot = HitTest(x, y))
+        m_frame.Toggle(dot->cell, dot->row, dot->column);
+}
+
+void CMatrixDlg::closeEvent(QCloseEvent *event) {
+    OnClose();
+    event->accept();
+}
+
+void CMatrixDlg::OnClose() { accept(); }
+
+void CMatrixDlg::reject() { OnSave(); }
+
+void CMatrixDlg::OnClear() { m_frame.Clear(); }
+
+void CMatrixDlg::OnLoad() {}
+
+void CMatrixDlg::OnSave() {}
+
+void CMatrixDlg::OnTest() {}
+
+void CMatrixDlg::OnOpenPort() {}
