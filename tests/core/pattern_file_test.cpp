@@ -197,6 +197,17 @@ TEST(LoadPattern, ReadsEntriesAtFixedStepsFromTheFirstLine) {
     }
 }
 
+TEST(DecodePatternLine, LooksNoFurtherThanTheTextItIsGiven) {
+    // The bytes after each view are there but are not the view's: a decoder that reads them
+    // decodes 0x4E, or a third entry.
+    const std::string buffer = "0x80,0x4F,0x20,";
+    DotMatrixFrame frame = AllLit();
+    EXPECT_EQ(DecodePatternLine(std::string_view(buffer).substr(0, 8), frame), 2);
+    EXPECT_EQ(frame.EncodeColumn(0, 1), 0x40);
+    EXPECT_EQ(frame.EncodeColumn(0, 2), 0xFE);
+    EXPECT_EQ(DecodePatternLine(std::string_view(buffer).substr(0, 12), frame), 2);
+}
+
 TEST(LoadPattern, HandEditedFixtureLoadsDotByDot) {
     // Cell 0 shows H and cell 1 shows i; the file is lower case with CR LF and a second line.
     const char *picture[kRows] = {
