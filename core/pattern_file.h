@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
