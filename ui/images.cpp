@@ -5,7 +5,6 @@
 #include <QString>
 #include <map>
 
-namespace {
 QString ResourcePath(int id) {
     switch (id) {
     case IDB_LED_ON:
@@ -30,7 +29,6 @@ QString ResourcePath(int id) {
         return {};
     }
 }
-} // namespace
 
 const QImage &ResourceImage(int id) {
     static std::map<int, QImage> loaded;

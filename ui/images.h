@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <QImage>
 
+// Where the image with the given IDB_ identifier lies in the resources.
+QString ResourcePath(int id);
+
 // The image with the given IDB_ identifier. Each is loaded from the resources on first use and
 // kept, so drawing never loads an image again.
 const QImage &ResourceImage(int id);

@@ -133,13 +133,16 @@ void CMatrixDlg::paintEvent(QPaintEvent *event) {
     painter.fillRect(kWhiteRect, Qt::white);
     QStyleOptionGroupBox group;
     group.initFrom(this);
-    group.rect = kPortGroupRect;
+    // Styles place the label from a rectangle at the origin.
+    group.rect = QRect(QPoint(0, 0), kPortGroupRect.size());
     group.text = QStringLiteral("Com Port");
     group.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     group.lineWidth = 1;
     group.textAlignment = Qt::AlignLeft;
     group.textColor = palette().color(QPalette::WindowText);
+    painter.translate(kPortGroupRect.topLeft());
     style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, this);
+    painter.resetTransform();
     painter.drawImage(kLampSpot, ResourceImage(IDB_LAMP_CLOSED));
     painter.drawImage(event->rect(), m_surface, event->rect());
 }
