@@ -1,6 +1,7 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/frame.h"
+#include "core/pattern_file.h"
 #include "link/serial_port.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -171,9 +173,29 @@ void CMatrixDlg::reject() { OnSave(); }
 
 void CMatrixDlg::OnClear() { m_frame.Clear(); }
 
-void CMatrixDlg::OnLoad() {}
+void CMatrixDlg::OnLoad() {
+    const QString path = m_modals.OpenFileName(this);
+    if (path.isEmpty())
+        return;
+    if (LoadPattern(QFile::encodeName(path).toStdString(), m_frame) != PatternFileResult::Ok)
+        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
+}
 
-void CMatrixDlg::OnSave() {}
+void CMatrixDlg::OnSave() {
+    const QString path = m_modals.SaveFileName(this);
+    if (path.isEmpty())
+        return;
+    switch (SavePattern(QFile::encodeName(path).toStdString(), m_frame)) {
+    case PatternFileResult::Ok:
+        break;
+    case PatternFileResult::OpenFailed:
+        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
+        break;
+    case PatternFileResult::WriteFailed:
+        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T WRITE FILE"), MessageIcon::None);
+        break;
+    }
+}
 
 void CMatrixDlg::OnTest() {}
 

@@ -12,6 +12,13 @@ class Modals {
 public:
     virtual ~Modals() = default;
 
+    // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file.
+    // Empty when the user cancels.
+    virtual QString OpenFileName(QWidget *owner) = 0;
+    // The file SAVE writes: chosen in a save dialog that asks before it replaces a file. Empty
+    // when the user cancels.
+    virtual QString SaveFileName(QWidget *owner) = 0;
+
     // A message box with one OK button, owned by `owner` and captioned with the application's
     // name. `details` is shown under the text when it is not empty.
     virtual void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

@@ -5,6 +5,8 @@
 // The real modal windows.
 class QtModals : public Modals {
 public:
+    QString OpenFileName(QWidget *owner) override;
+    QString SaveFileName(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override;
 };

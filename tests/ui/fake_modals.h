@@ -14,10 +14,22 @@ public:
         QString details;
     };
 
+    QString OpenFileName(QWidget *) override {
+        ++openAsked;
+        return openAnswer;
+    }
+    QString SaveFileName(QWidget *) override {
+        ++saveAsked;
+        return saveAnswer;
+    }
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override {
         messages.push_back({owner, text, icon, details});
     }
 
+    QString openAnswer; // empty: the user cancels
+    QString saveAnswer;
+    int openAsked = 0;
+    int saveAsked = 0;
     std::vector<Shown> messages;
 };

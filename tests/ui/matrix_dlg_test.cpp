@@ -156,11 +156,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(LedPixels(w.Grab(), 0), ResourceImage(IDB_LED_ON), 2000);
     }
 
-    void escapeDoesNotClose() {
+    void escapeRunsSaveAndDoesNotClose() {
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
         QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
+        QCOMPARE(w.modals.saveAsked, 1);
         QVERIFY(w.dlg->isVisible());
     }
 
@@ -179,7 +180,7 @@ private slots:
         QVERIFY(w.dlg->close());
         QVERIFY(!w.dlg->isVisible());
         QCOMPARE(w.dlg->result(), int(QDialog::Accepted));
-        QVERIFY(w.modals.messages.empty());
+        QCOMPARE(w.modals.saveAsked, 0);
     }
 };
 
