@@ -11,7 +11,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -92,6 +94,7 @@ void CMatrixDlg::CreateControls() {
 }
 
 void CMatrixDlg::OnInitDialog() {
+    CreateMenu();
     for (int n = 1; n <= kComPorts; ++n)
         m_portList->addItem(QStringLiteral("COM%1").arg(n));
     m_portList->addItem(QString()); // the empty entry, which maps to no device
@@ -101,6 +104,49 @@ void CMatrixDlg::OnInitDialog() {
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
 }
+
+void CMatrixDlg::CreateMenu() {
+    m_menu = new QMenu(this);
+    m_menuSeparator = m_menu->addSeparator();
+    QAction *about = m_menu->addAction(QStringLiteral("&A propos de Orvane..."));
+    connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    AddCommand(QStringLiteral("&Help"), QKeySequence::HelpContents, &CMatrixDlg::OnHelp);
+
+    auto *keyboardMenu = new QAction(this);
+    keyboardMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
+    connect(keyboardMenu, &QAction::triggered, this,
+            [this] { OpenMenu(mapToGlobal(rect().center())); });
+    addAction(keyboardMenu);
+}
+
+void CMatrixDlg::AddCommand(const QString &text, const QKeySequence &keys,
+                            void (CMatrixDlg::*handler)()) {
+    auto *action = new QAction(text, this);
+    action->setShortcut(keys);
+    action->setShortcutVisibleInContextMenu(true);
+    connect(action, &QAction::triggered, this, handler);
+    m_menu->insertAction(m_menuSeparator, action);
+    addAction(action);
+}
+
+void CMatrixDlg::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
+
+void CMatrixDlg::contextMenuEvent(QContextMenuEvent *event) {
+    // A right click on a control is the control's; the menu belongs to the window's own surface.
+    if (event->reason() == QContextMenuEvent::Mouse && childAt(event->pos())) {
+        event->ignore();
+        return;
+    }
+    OpenMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                         : mapToGlobal(rect().center()));
+}
+
+void CMatrixDlg::OnSysCommand(unsigned command) {
+    if ((command & 0xFFF0) == IDM_ABOUTBOX)
+        m_modals.ShowAbout(this);
+}
+
+void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
 
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 

@@ -12,6 +12,8 @@ class Modals;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QMenu;
+class QAction;
 
 // The main window: the LED field, the file buttons, the port controls and the Grid switch. The
 // lamp and the LEDs are drawn only by the 100 ms tick, into the window's own surface; painting
@@ -32,6 +34,14 @@ public:
     void OnOpenPort();
     void OnClear();
     void OnClose();
+    // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
+    // About box.
+    void OnSysCommand(unsigned command);
+    void OnHelp();
+
+    // The window's menu, opened by a right click outside the controls, the Menu key and
+    // Shift+F10. Its last entries are a separator and the About entry.
+    QMenu *WindowMenu() const { return m_menu; }
 
     // The client surface the tick draws into, as it stands.
     const QImage &Surface() const { return m_surface; }
@@ -41,12 +51,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     // Escape arrives here. SAVE carries the cancel command, so Escape saves and never closes.
     void reject() override;
 
 private:
     void CreateControls();
     void OnInitDialog();
+    void CreateMenu();
+    // Adds an entry with its shortcut above the menu's separator; the shortcut works while the
+    // menu is closed.
+    void AddCommand(const QString &text, const QKeySequence &keys, void (CMatrixDlg::*handler)());
+    void OpenMenu(const QPoint &globalPosition);
     QRect DrawLamp(QPainter &dc);
 
     DotMatrixFrame &m_frame;
@@ -59,6 +75,8 @@ private:
     bool m_layoutPending = true;
     int m_lampShown = 0;
 
+    QMenu *m_menu = nullptr;
+    QAction *m_menuSeparator = nullptr;
     QPushButton *m_test = nullptr;
     QComboBox *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;

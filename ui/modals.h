@@ -19,6 +19,11 @@ public:
     // when the user cancels.
     virtual QString SaveFileName(QWidget *owner) = 0;
 
+    // The About box, centred over its owner.
+    virtual void ShowAbout(QWidget *owner) = 0;
+    // The help window: the mouse, the keys, the port names and the file format.
+    virtual void ShowHelp(QWidget *owner) = 0;
+
     // A message box with one OK button, owned by `owner` and captioned with the application's
     // name. `details` is shown under the text when it is not empty.
     virtual void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

@@ -7,6 +7,8 @@ class QtModals : public Modals {
 public:
     QString OpenFileName(QWidget *owner) override;
     QString SaveFileName(QWidget *owner) override;
+    void ShowAbout(QWidget *owner) override;
+    void ShowHelp(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override;
 };

@@ -2,7 +2,7 @@
 
 // Identifiers of the images and of the About command, shared by the window and its tests.
 enum ResourceId : int {
-    IDS_ABOUTBOX = 101,
+    IDM_ABOUTBOX = 0x10,
     IDR_MAINFRAME = 128,
     IDB_LED_ON = 129,
     IDB_LED_OFF = 130,

@@ -22,6 +22,8 @@ public:
         ++saveAsked;
         return saveAnswer;
     }
+    void ShowAbout(QWidget *) override { ++aboutShown; }
+    void ShowHelp(QWidget *) override { ++helpShown; }
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override {
         messages.push_back({owner, text, icon, details});
@@ -31,5 +33,7 @@ public:
     QString saveAnswer;
     int openAsked = 0;
     int saveAsked = 0;
+    int aboutShown = 0;
+    int helpShown = 0;
     std::vector<Shown> messages;
 };

@@ -1,0 +1,136 @@
+#include "ui/about_dlg.h"
+#include "ui/help_text.h"
+#include "ui/images.h"
+#include "ui/resource.h"
+#include "window_fixture.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class WindowMenuTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuEndsWithSeparatorAndAboutEntry() {
+        WindowFixture w;
+        const QList<QAction *> entries = w.dlg->WindowMenu()->actions();
+        QVERIFY(entries.size() >= 2);
+        QVERIFY(entries[entries.size() - 2]->isSeparator());
+        QCOMPARE(entries.back()->text(), QStringLiteral("&A propos de Orvane..."));
+        QCOMPARE(QKeySequence::mnemonic(entries.back()->text()), QKeySequence(Qt::ALT | Qt::Key_A));
+        entries.back()->trigger();
+        QCOMPARE(w.modals.aboutShown, 1);
+    }
+
+    void systemCommandsMaskTheLowBits_data() {
+        QTest::addColumn<unsigned>("command");
+        QTest::addColumn<int>("opens");
+        QTest::newRow("0x10") << 0x10u << 1;
+        QTest::newRow("0x11") << 0x11u << 1;
+        QTest::newRow("0x1F") << 0x1Fu << 1;
+        QTest::newRow("0x20") << 0x20u << 0;
+        QTest::newRow("0x0F") << 0x0Fu << 0;
+    }
+    void systemCommandsMaskTheLowBits() {
+        QFETCH(unsigned, command);
+        QFETCH(int, opens);
+        WindowFixture w;
+        w.dlg->OnSysCommand(command);
+        QCOMPARE(w.modals.aboutShown, opens);
+    }
+
+    void rightClickOverTheFieldOpensTheMenuAndTogglesNothing() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+        // A right press toggles nothing; the platform then sends the context menu event.
+        QTest::mouseClick(w.dlg.get(), Qt::RightButton, {}, QPoint(80, 45));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(80, 45),
+                                w.dlg->mapToGlobal(QPoint(80, 45)));
+        QApplication::sendEvent(w.dlg.get(), &click);
+        QVERIFY(w.dlg->WindowMenu()->isVisible());
+        QCOMPARE(w.frame, DotMatrixFrame{});
+        w.dlg->WindowMenu()->hide();
+
+        // On a control the click is the control's.
+        auto *load = w.dlg->findChild<QPushButton *>("load");
+        QContextMenuEvent onButton(QContextMenuEvent::Mouse, load->geometry().center(),
+                                   w.dlg->mapToGlobal(load->geometry().center()));
+        QApplication::sendEvent(w.dlg.get(), &onButton);
+        QVERIFY(!w.dlg->WindowMenu()->isVisible());
+    }
+
+    void keysOpenTheMenuAndHelp() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(w.dlg->WindowMenu()->isVisible());
+        w.dlg->WindowMenu()->hide();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(w.modals.helpShown, 1);
+    }
+
+    void helpNamesEveryPortAndItsDevice() {
+        const QString html = HelpHtml();
+        QVERIFY(html.contains(QStringLiteral("<td>COM4</td><td>/dev/ttyS3</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td>COM20</td><td>/dev/ttyACM7</td>")));
+        QVERIFY(html.contains(QStringLiteral("0xHH,")));
+    }
+
+    void tickRunsWhileTheAboutBoxIsOpen() {
+        WindowFixture w;
+        w.dlg->show();
+        w.dlg->OnTimer();
+        CAboutDlg about(w.dlg.get());
+        w.frame.Toggle(0, 0, 0);
+        bool litMeanwhile = false;
+        QTimer::singleShot(500, &about, [&] {
+            litMeanwhile = LedPixels(w.Grab(), 0) == ResourceImage(IDB_LED_ON);
+            about.accept();
+        });
+        about.exec();
+        QVERIFY(litMeanwhile);
+    }
+
+    void aboutBoxShowsNameAndClosesEachWay_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("OK") << 0;
+        QTest::newRow("Enter") << 1;
+        QTest::newRow("Escape") << 2;
+        QTest::newRow("close box") << 3;
+    }
+    void aboutBoxShowsNameAndClosesEachWay() {
+        QFETCH(int, way);
+        WindowFixture w;
+        w.dlg->show();
+        w.frame.Toggle(2, 3, 1);
+        const DotMatrixFrame before = w.frame;
+        CAboutDlg about(w.dlg.get());
+        QCOMPARE(about.windowTitle(), QStringLiteral("A propos de Orvane"));
+        about.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        switch (way) {
+        case 0:
+            about.findChild<QPushButton *>("ok")->click();
+            break;
+        case 1:
+            QTest::keyClick(&about, Qt::Key_Return);
+            break;
+        case 2:
+            QTest::keyClick(&about, Qt::Key_Escape);
+            break;
+        case 3:
+            about.close();
+            break;
+        }
+        QVERIFY(!about.isVisible());
+        QVERIFY(w.dlg->isVisible());
+        QCOMPARE(w.frame, before);
+    }
+};
+
+QTEST_MAIN(WindowMenuTest)
+#include "window_menu_test.moc"

@@ -1,0 +1,33 @@
+#include "ui/help_text.h"
+
+#include "link/port_names.h"
+
+QString HelpHtml() {
+    QString ports;
+    for (int n = 1; n <= 20; ++n) {
+        const std::string name = "COM" + std::to_string(n);
+        ports += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                     .arg(QString::fromStdString(name),
+                          QString::fromStdString(DeviceForPortName(name)).toHtmlEscaped());
+    }
+    return QStringLiteral(
+               "<h3>Drawing</h3>"
+               "<p>A left click toggles the dot under the pointer; the field shows it within "
+               "100 ms. CLEAR darkens every dot. Grid shows or hides the rings of unlit dots. "
+               "A right click, the Menu key or Shift+F10 opens the window's menu.</p>"
+               "<h3>Keys</h3>"
+               "<table><tr><td>Tab, Shift+Tab</td><td>move between the controls</td></tr>"
+               "<tr><td>Enter</td><td>clicks the focused button (EXIT at start)</td></tr>"
+               "<tr><td>Escape</td><td>runs SAVE; it never closes the window</td></tr>"
+               "<tr><td>F1</td><td>this help</td></tr>"
+               "<tr><td>Alt+F4</td><td>ends the program</td></tr></table>"
+               "<h3>Ports</h3>"
+               "<p>Open Port opens the device of the selected entry. Set ORVANE_COM<i>n</i> "
+               "(for example ORVANE_COM4=/dev/ttyUSB0) to choose another device for an "
+               "entry.</p><table>%1</table>"
+               "<h3>Pattern files</h3>"
+               "<p>One line of 40 entries written <tt>0xHH,</tt>, 200 characters in all: the "
+               "column codes of cell 0 columns 0-4, then cell 1, up to cell 7. In a code, bit 7 "
+               "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>")
+        .arg(ports);
+}
