@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_write.h"
 #include "core/frame.h"
 
 #include <cstddef>
@@ -9,17 +10,9 @@
 // The pattern file: the 40 column codes of a frame, in column-sequence order, each written as
 // "0x%02X," on one line with no terminator (200 bytes in all).
 
-enum class PatternFileResult {
-    Ok,
-    // Nothing was opened: the path is missing, a folder, read-only, in a folder that cannot be
-    // written, or unreachable. No file was created or changed, and LoadPattern left the frame as
-    // it was.
-    OpenFailed,
-    // SavePattern only: the file was opened but the pattern did not reach the disk. A file that
-    // was to be replaced is left as it was, and no temporary file remains; the one exception is a
-    // failed sync of the folder after the rename, when the new file may already stand in place.
-    WriteFailed,
-};
+// SavePattern reports as every whole-file write does (see WriteResult); LoadPattern returns Ok
+// or OpenFailed only.
+using PatternFileResult = WriteResult;
 
 // The longest first line the reader takes, in bytes, its line feed included.
 inline constexpr std::size_t kPatternLineLimit = 998;
@@ -27,16 +20,8 @@ inline constexpr std::size_t kPatternLineLimit = 998;
 // The 200-byte text that SavePattern writes for the frame.
 std::string FormatPattern(const DotMatrixFrame &frame);
 
-// Writes the frame's pattern to path (a byte string, UTF-8 from the window; no length limit of
-// its own). A regular file is never written in place: the pattern goes to a new file in the same
-// folder, which is synced and then renamed over the target, so the target is either the old file
-// or the whole new one. A replaced file keeps its permission bits (and, where allowed, its
-// owner); a new one gets 0666 less the umask. A symbolic link is followed and the file it names
-// is replaced; the link stays. A target that exists but is not a regular file (a device, a FIFO)
-// is written in place.
-// OpenFailed: the target is read-only (no write bit for anyone, which counts even for root, or not
-// writable by this process), the folder cannot be written, the path names a folder or ends in
-// '/', or a FIFO has no reader. WriteFailed: any later write, sync, close or rename failed.
+// Writes FormatPattern(frame) as the whole file at path through WriteFileReplacing, with its
+// results: an existing file is replaced whole or left as it was.
 PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
 // Reads the first line of path (up to and including the first line feed, at most

@@ -1,0 +1,22 @@
+#pragma once
+
+// One open POSIX file descriptor, closed when the owner goes away.
+class Descriptor {
+public:
+    // Takes ownership of fd; a negative fd holds nothing.
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor();
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+    // Closes the descriptor and reports whether close succeeded; afterwards it holds nothing.
+    bool Close();
+
+private:
+    int m_fd;
+};
+
+// Turns O_NONBLOCK off again after an open that needed it. False when fcntl fails.
+bool ClearNonBlocking(int fd);
