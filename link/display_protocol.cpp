@@ -1,0 +1,136 @@
+#include "link/display_protocol.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t kSyn = 0x16;
+constexpr std::uint8_t kDle = 0x10;
+constexpr std::uint8_t kStx = 0x02;
+constexpr std::uint8_t kDc1 = 0x11;
+constexpr std::uint8_t kDc2 = 0x12;
+constexpr std::uint8_t kDc3 = 0x13;
+
+constexpr std::uint32_t kLeastReply = 3;
+
+std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "Your account may not use serial ports. Add it to the dialout group "
+               "(sudo adduser $USER dialout), then log in again.";
+    case EBUSY:
+#if EWOULDBLOCK != EBUSY
+    case EWOULDBLOCK:
+#endif
+        return "Another program holds this port. Close it, then open the port again.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: {
+        if (present.empty())
+            return "No serial devices were found on this machine.";
+        std::string text = "Serial devices on this machine:";
+        for (const SerialDevice &d : present)
+            text +=
+                "\n    " + d.device + " (" +
+                (d.listName.empty() ? "no list entry; set ORVANE_COMn=" + d.device : d.listName) +
+                ")";
+        return text;
+    }
+    case ENOTTY:
+        return "This device is not a serial port.";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+void SendByte(SerialPort &port, std::uint8_t byte) { WriteExact(port.handle, &byte, 1); }
+
+void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument) {
+    SendByte(port, command);
+    SendByte(port, argument);
+}
+
+void ProbeDisplay(SerialPort &port) {
+    SendByte(port, kSyn);
+    SendByte(port, kSyn);
+    char reply[kProbeReplySize] = {};
+    std::uint32_t received = 0;
+    if (ReadPort(port.handle, reply, kProbeReplySize, received) != 0)
+        received = 0;
+    if (received >= kLeastReply)
+        port.detectionStatus = "Device detected : " + std::string(reply, strnlen(reply, received));
+}
+
+void UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+    ColumnSequence codes{};
+    SendPair(port, kDle, kStx);
+    codes = frame.EncodeAll();
+    SendPair(port, kDc1, 0x00);
+    SendPair(port, kDc3, 0x00);
+    // The display takes the data column by column, from the rightmost cell to the leftmost.
+    for (int column = 0; column < kColumns; ++column)
+        for (int cell = kCells - 1; cell >= 0; --cell)
+            SendPair(port, kDc2, codes[kColumns * cell + column]);
+    SendPair(port, kDle, kStx);
+}
+
+std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName) {
+    port.baudRate = kDisplayBaud;
+    if (StateOf(port.handle) == PortState::Open)
+        ClosePort(port.handle);
+    port.detectionStatus = kDeviceNotFound;
+    const std::uint32_t error =
+        OpenPort(port.handle, DeviceForPortName(listName), port.baudRate, false);
+    if (error == 0)
+        ProbeDisplay(port);
+    return error;
+}
+
+std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
+                              const std::vector<SerialDevice> &present) {
+    std::string text =
+        device.empty() ? "Device: none (this entry names no serial device)" : "Device: " + device;
+    text += "\nReason: " + std::string(std::strerror(static_cast<int>(error)));
+    if (const std::string hint = Hint(error, present); !hint.empty())
+        text += "\n" + hint;
+    return text;
+}
+
+std::string DescribeOpenFailure(const std::string &listName, std::uint32_t error) {
+    return FormatOpenFailure(DeviceForPortName(listName), error, ListSerialDevices());
+}
+
+std::string PrintableStatus(const std::string &status) {
+    std::string text;
+    for (const char c : status) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (byte) {
+        case '\r':
+            text += "\\r";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            if (byte >= 0x20 && byte < 0x7F) {
+                text += c;
+            } else {
+                char escape[5];
+                std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+                text += escape;
+            }
+        }
+    }
+    return text;
+}

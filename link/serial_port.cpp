@@ -1,0 +1,258 @@
+#include "link/serial_port.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+// steady_clock is CLOCK_MONOTONIC here, so a clock change cannot stretch or cut a deadline.
+using Clock = std::chrono::steady_clock;
+
+std::mutex g_timeoutsMutex;
+std::unordered_map<int, PortTimeouts> g_timeouts;
+
+std::uint32_t LastError() { return errno != 0 ? static_cast<std::uint32_t>(errno) : EIO; }
+
+PortTimeouts TimeoutsOf(int fd) {
+    const std::lock_guard lock(g_timeoutsMutex);
+    const auto found = g_timeouts.find(fd);
+    return found != g_timeouts.end() ? found->second : PortTimeouts{};
+}
+
+// Zero stands for no limit in every time-out field.
+std::optional<Clock::duration> Limit(std::uint64_t ms) {
+    if (ms == 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(ms);
+}
+
+enum class Direction { Read, Write };
+
+// The one loop behind ReadPort and WritePort. The descriptor is non-blocking, so the system call
+// never waits; poll() does, bounded by the earlier of the total deadline and the gap after the
+// last byte moved.
+std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32_t count,
+                       std::uint32_t &moved, std::optional<Clock::duration> total,
+                       std::optional<Clock::duration> gap) {
+    moved = 0;
+    const auto start = Clock::now();
+    std::optional<Clock::time_point> end;
+    if (total)
+        end = start + *total;
+    std::optional<Clock::time_point> gapEnd;
+    bool hungUp = false;
+    bool readable = false;
+    const short event = direction == Direction::Read ? POLLIN : POLLOUT;
+
+    while (moved < count) {
+        const ssize_t n = direction == Direction::Read ? ::read(fd, data + moved, count - moved)
+                                                       : ::write(fd, data + moved, count - moved);
+        if (n > 0) {
+            moved += static_cast<std::uint32_t>(n);
+            if (gap)
+                gapEnd = Clock::now() + *gap;
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return LastError();
+        // A hung-up terminal may keep answering with 0 or EAGAIN, and a read of 0 right after
+        // poll() reported input is an end of file: either way the device is gone.
+        if (hungUp || (n == 0 && readable))
+            return EIO;
+
+        std::optional<Clock::time_point> wake = end;
+        if (gapEnd && (!wake || *gapEnd < *wake))
+            wake = gapEnd;
+        int waitMs = -1;
+        if (wake) {
+            const auto now = Clock::now();
+            if (now >= *wake)
+                return 0;
+            // Rounded up, so that poll() never wakes just short of the deadline and spins.
+            waitMs =
+                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
+        }
+        pollfd watch{fd, event, 0};
+        const int ready = ::poll(&watch, 1, waitMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        if (watch.revents & POLLNVAL)
+            return EBADF;
+        // One more try at the call gives the device's own errno, and drains input still buffered.
+        if (watch.revents & (POLLHUP | POLLERR))
+            hungUp = true;
+        readable = (watch.revents & POLLIN) != 0;
+    }
+    return 0;
+}
+
+struct BaudRate {
+    std::uint32_t rate;
+    speed_t speed;
+};
+
+constexpr BaudRate kBaudRates[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+// Refuses what is not a terminal and claims the port against other programs. flock comes first:
+// when it fails, the terminal's exclusive flag belongs to the program holding the port, and this
+// one must neither set nor later clear it.
+std::uint32_t ClaimTerminal(int fd) {
+    if (!::isatty(fd))
+        return ENOTTY;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? EBUSY : LastError();
+    // TIOCEXCL does not keep root out, so a terminal that is already exclusive counts as held.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        return EBUSY;
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return LastError();
+    return 0;
+}
+
+std::uint32_t CheckTerminal(PortHandle handle) {
+    if (handle < 0)
+        return EBADF;
+    // isatty sets errno: ENOTTY, EBADF, or EIO for a terminal that has hung up.
+    return ::isatty(handle) ? 0 : LastError();
+}
+
+} // namespace
+
+void MakeRawLine(termios &settings, std::uint32_t baud, bool sevenBit) {
+    // Input: no break, parity-mark, stripping, CR/NL translation or XON/XOFF handling.
+    settings.c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+    // Output: bytes go out as written, with no NL-to-CRNL or other post-processing.
+    settings.c_oflag &= ~OPOST;
+    // Local: no echo, no line editing, no signal or literal-next characters.
+    settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    // Control: character size, no parity, two stop bits, no RTS/CTS; ignore modem lines and
+    // enable the receiver.
+    settings.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CRTSCTS);
+    settings.c_cflag |= (sevenBit ? CS7 : CS8) | CSTOPB | CLOCAL | CREAD;
+    // With VMIN 1 a non-blocking read with no data fails with EAGAIN instead of returning 0,
+    // which would look like a hang-up; the waiting is done by poll().
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    for (const BaudRate &b : kBaudRates)
+        if (b.rate == baud) {
+            ::cfsetispeed(&settings, b.speed);
+            ::cfsetospeed(&settings, b.speed);
+        }
+}
+
+std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_t baud,
+                       bool sevenBit) {
+    slot = kInvalidHandle;
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return LastError();
+    if (const std::uint32_t error = ClaimTerminal(fd)) {
+        ::close(fd);
+        return error;
+    }
+    slot = fd;
+
+    // A port that refuses its settings still counts as open, so these results are not examined.
+    termios settings{};
+    if (GetPortState(fd, settings) == 0) {
+        MakeRawLine(settings, baud, sevenBit);
+        SetPortState(fd, settings);
+    }
+    PortTimeouts timeouts;
+    GetPortTimeouts(fd, timeouts);
+    timeouts = kDisplayTimeouts;
+    SetPortTimeouts(fd, timeouts);
+    return 0;
+}
+
+std::uint32_t ClosePort(PortHandle handle) {
+    if (handle < 0)
+        return EBADF;
+    ::ioctl(handle, TIOCNXCL);
+    {
+        const std::lock_guard lock(g_timeoutsMutex);
+        g_timeouts.erase(handle);
+    }
+    return ::close(handle) == 0 ? 0 : LastError();
+}
+
+std::uint32_t ReadPort(PortHandle handle, void *buffer, std::uint32_t maxCount,
+                       std::uint32_t &received) {
+    received = 0;
+    if (handle < 0)
+        return EBADF;
+    const PortTimeouts t = TimeoutsOf(handle);
+    return Transfer(handle, Direction::Read, static_cast<std::byte *>(buffer), maxCount, received,
+                    Limit(t.readTotalConstant + std::uint64_t{t.readTotalMultiplier} * maxCount),
+                    Limit(t.readInterval));
+}
+
+std::uint32_t WritePort(PortHandle handle, const void *buffer, std::uint32_t count,
+                        std::uint32_t &written) {
+    written = 0;
+    if (handle < 0)
+        return EBADF;
+    const PortTimeouts t = TimeoutsOf(handle);
+    // Transfer only reads from the buffer in this direction.
+    auto *data = const_cast<std::byte *>(static_cast<const std::byte *>(buffer));
+    return Transfer(handle, Direction::Write, data, count, written,
+                    Limit(t.writeTotalConstant + std::uint64_t{t.writeTotalMultiplier} * count),
+                    std::nullopt);
+}
+
+std::uint32_t WriteExact(PortHandle handle, const void *buffer, std::uint32_t count) {
+    std::uint32_t written = 0;
+    if (const std::uint32_t error = WritePort(handle, buffer, count, written))
+        return error;
+    return written == count ? 0 : kShortWrite;
+}
+
+std::uint32_t GetPortState(PortHandle handle, termios &settings) {
+    if (handle < 0)
+        return EBADF;
+    termios read{};
+    if (::tcgetattr(handle, &read) != 0)
+        return LastError();
+    settings = read;
+    return 0;
+}
+
+std::uint32_t SetPortState(PortHandle handle, const termios &settings) {
+    if (handle < 0)
+        return EBADF;
+    return ::tcsetattr(handle, TCSANOW, &settings) == 0 ? 0 : LastError();
+}
+
+std::uint32_t GetPortTimeouts(PortHandle handle, PortTimeouts &timeouts) {
+    if (const std::uint32_t error = CheckTerminal(handle))
+        return error;
+    timeouts = TimeoutsOf(handle);
+    return 0;
+}
+
+std::uint32_t SetPortTimeouts(PortHandle handle, const PortTimeouts &timeouts) {
+    if (const std::uint32_t error = CheckTerminal(handle))
+        return error;
+    const std::lock_guard lock(g_timeoutsMutex);
+    g_timeouts[handle] = timeouts;
+    return 0;
+}
