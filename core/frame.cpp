@@ -11,6 +11,10 @@ void DotMatrixFrame::Toggle(int cell, int row, int column) {
     dot = dot == 0 ? 1 : 0;
 }
 
+void DotMatrixFrame::Set(int cell, int row, int column, int value) {
+    m_dots[Index(cell, row, column)] = value != 0 ? 1 : 0;
+}
+
 ColumnCode DotMatrixFrame::EncodeColumn(int cell, int column) const {
     ColumnCode code = 0;
     for (int row = 0; row < kRows; ++row) {
@@ -30,4 +34,9 @@ ColumnSequence DotMatrixFrame::EncodeAll() const {
     for (int k = 0; k < kColumnCodes; ++k)
         codes[k] = EncodeColumn(k / kColumns, k % kColumns);
     return codes;
+}
+
+void DotMatrixFrame::DecodeAll(const ColumnSequence &codes) {
+    for (int k = 0; k < kColumnCodes; ++k)
+        DecodeColumn(k / kColumns, k % kColumns, codes[k]);
 }

@@ -30,6 +30,8 @@ public:
     void Clear();
     // A dark dot becomes lit and a lit one dark.
     void Toggle(int cell, int row, int column);
+    // Lights the dot when value is non-zero and darkens it otherwise.
+    void Set(int cell, int row, int column, int value);
     int Dot(int cell, int row, int column) const { return m_dots[Index(cell, row, column)]; }
     // The dot with the given index (0-279), for passes that walk the frame in index order.
     int DotAt(int index) const { return m_dots[index]; }
@@ -38,6 +40,9 @@ public:
     // Sets the 7 dots of one column from bits 7-1 of the code; every other dot is left as it was.
     void DecodeColumn(int cell, int column, ColumnCode code);
     ColumnSequence EncodeAll() const;
+    // Sets all 280 dots from the 40 codes, bit 0 of each ignored: DecodeAll(EncodeAll()) is the
+    // identity.
+    void DecodeAll(const ColumnSequence &codes);
 
     bool operator==(const DotMatrixFrame &) const = default;
 
