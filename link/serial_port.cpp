@@ -170,6 +170,9 @@ std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_
         return error;
     }
     slot = fd;
+    // Input that reached the terminal before this open (through another descriptor that kept it
+    // open) belongs to an earlier session; the probe must hear only the display's answer to it.
+    ::tcflush(fd, TCIFLUSH);
 
     // A port that refuses its settings still counts as open, so these results are not examined.
     termios settings{};

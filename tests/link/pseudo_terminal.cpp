@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
+
+#include <cerrno>
 
 #include <poll.h>
 #include <pty.h>
@@ -70,4 +73,22 @@ int DescriptorsOpenOn(const std::string &path) {
         if (std::filesystem::read_symlink(entry.path(), error) == path)
             ++count;
     return count;
+}
+
+void FillUntilBlocked(int port) {
+    // The kernel may still move a little between the pair's buffers, so fill until a write fails
+    // even after a pause.
+    const std::vector<std::uint8_t> chunk(4096, 0x55);
+    for (bool full = false; !full;) {
+        while (::write(port, chunk.data(), chunk.size()) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        full = ::write(port, chunk.data(), 1) < 0 && errno == EAGAIN;
+    }
+}
+
+int AwaitPendingAtSlave(const PseudoTerminal &pty, int count) {
+    for (int tries = 0; tries < 100 && pty.PendingAtSlave() < count; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return pty.PendingAtSlave();
 }

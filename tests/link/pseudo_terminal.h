@@ -37,6 +37,14 @@ private:
     std::string m_device;
 };
 
+// Writes to the non-blocking port descriptor until the pair's buffers are full and a write
+// would block.
+void FillUntilBlocked(int port);
+
+// Waits up to a second for the slave end to hold at least count unread bytes; returns how many
+// it holds.
+int AwaitPendingAtSlave(const PseudoTerminal &pty, int count);
+
 // The number of descriptors of this process open on path.
 int DescriptorsOpenOn(const std::string &path);
 

@@ -138,15 +138,8 @@ TEST_F(SerialPortTest, ReadDeadlineCountsFromTheStartNotFromTheLastByte) {
 
 TEST_F(SerialPortTest, WritesTimeOutWhenThePeerStopsReading) {
     Open();
-    // Fill the pair's buffers; the kernel may still move a little between them, so fill until a
-    // write fails even after a pause.
-    const std::vector<std::uint8_t> chunk(4096, 0x55);
-    for (bool full = false; !full;) {
-        while (write(port, chunk.data(), chunk.size()) > 0) {
-        }
-        std::this_thread::sleep_for(20ms);
-        full = write(port, chunk.data(), 1) < 0 && errno == EAGAIN;
-    }
+    FillUntilBlocked(port);
+    const std::vector<std::uint8_t> chunk(10, 0x55);
 
     struct Case {
         std::uint32_t count;

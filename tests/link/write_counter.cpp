@@ -1,6 +1,7 @@
 #include "tests/link/write_counter.h"
 
 #include <atomic>
+#include <cerrno>
 
 #include <sys/types.h>
 
@@ -8,20 +9,30 @@ namespace {
 std::atomic<int> g_fd{-1};
 std::atomic<int> g_calls{0};
 std::atomic<std::size_t> g_largest{0};
+int g_actionCall = 0;
+std::function<void()> g_action;
 } // namespace
 
 extern "C" ssize_t __real_write(int fd, const void *buffer, size_t count);
 
 extern "C" ssize_t __wrap_write(int fd, const void *buffer, size_t count) {
-    if (fd == g_fd.load()) {
-        ++g_calls;
-        if (count > g_largest.load())
-            g_largest = count;
+    const ssize_t result = __real_write(fd, buffer, count);
+    if (fd != g_fd.load())
+        return result;
+    const int call = ++g_calls;
+    if (count > g_largest.load())
+        g_largest = count;
+    if (g_action && call == g_actionCall) {
+        const int saved = errno;
+        g_action();
+        errno = saved;
     }
-    return __real_write(fd, buffer, count);
+    return result;
 }
 
-void CountWritesTo(int fd) {
+void CountWritesTo(int fd, int call, std::function<void()> action) {
+    g_actionCall = call;
+    g_action = std::move(action);
     g_calls = 0;
     g_largest = 0;
     g_fd = fd;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 // Counts the write() calls made on one descriptor, in programs linked with -Wl,--wrap=write.
 
-// Starts counting the writes to fd, from zero.
-void CountWritesTo(int fd);
+// Starts counting the writes to fd, from zero. When given, action runs once, right after the
+// call-th counted write returned.
+void CountWritesTo(int fd, int call = 0, std::function<void()> action = {});
 int CountedWrites();
 // The largest byte count that one counted write asked for.
 std::size_t LargestCountedWrite();

@@ -1,0 +1,72 @@
+#include "link/port_names.h"
+#include "tests/link/pseudo_terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+class PortNames : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const char *variable :
+             {"ORVANE_COM4", "ORVANE_COM7", "ORVANE_COM8", "ORVANE_COM9", "ORVANE_COM21"})
+            unsetenv(variable);
+    }
+};
+
+TEST_F(PortNames, ListNamesMapToDevicesAndTheEnvironmentOverrides) {
+    struct Case {
+        const char *listName;
+        const char *variable; // set to value for this case, or nullptr
+        const char *value;
+        const char *device;
+    };
+    const Case cases[] = {
+        {"COM1", nullptr, nullptr, "/dev/ttyS0"},
+        {"COM4", nullptr, nullptr, "/dev/ttyS3"},
+        {"COM5", nullptr, nullptr, "/dev/ttyUSB0"},
+        {"COM12", nullptr, nullptr, "/dev/ttyUSB7"},
+        {"COM13", nullptr, nullptr, "/dev/ttyACM0"},
+        {"COM20", nullptr, nullptr, "/dev/ttyACM7"},
+        {"", nullptr, nullptr, ""},
+        {"COM0", nullptr, nullptr, ""},
+        {"COM21", nullptr, nullptr, ""},
+        {"COM04", nullptr, nullptr, ""},
+        {"com4", nullptr, nullptr, ""},
+        {"COM", nullptr, nullptr, ""},
+        {"COM4 ", nullptr, nullptr, ""},
+        {"COM4", "ORVANE_COM4", "/dev/pts/9", "/dev/pts/9"},
+        {"COM5", "ORVANE_COM4", "/dev/pts/9", "/dev/ttyUSB0"},
+        {"COM4", "ORVANE_COM4", "", "/dev/ttyS3"},
+        {"COM21", "ORVANE_COM21", "/dev/pts/9", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.listName + "'" + (c.variable ? " with override" : ""));
+        if (c.variable)
+            setenv(c.variable, c.value, 1);
+        EXPECT_EQ(DeviceForPortName(c.listName), c.device);
+        if (c.variable)
+            unsetenv(c.variable);
+    }
+}
+
+TEST_F(PortNames, PresentDevicesCarryTheirListEntry) {
+    PseudoTerminal pty;
+    setenv("ORVANE_COM7", pty.Device().c_str(), 1);
+    setenv("ORVANE_COM8", pty.Device().c_str(), 1);
+    setenv("ORVANE_COM9", "/etc/hostname", 1);
+    const std::vector<SerialDevice> devices = ListSerialDevices();
+    const auto named = [&](const std::string &device) {
+        return std::count_if(devices.begin(), devices.end(),
+                             [&](const SerialDevice &d) { return d.device == device; });
+    };
+    EXPECT_NE(std::find(devices.begin(), devices.end(), SerialDevice{pty.Device(), "COM7"}),
+              devices.end());
+    EXPECT_EQ(named(pty.Device()), 1);
+    EXPECT_EQ(named("/etc/hostname"), 0);
+}
+
+} // namespace
