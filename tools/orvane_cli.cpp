@@ -1,0 +1,238 @@
+// orvane-cli: the pattern files and the display from a shell.
+#include "core/font.h"
+#include "core/frame.h"
+#include "core/pattern_file.h"
+#include "link/display_protocol.h"
+#include "link/port_names.h"
+#include "link/serial_port.h"
+#include "tools/frame_text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/stat.h>
+#include <termios.h>
+
+namespace {
+
+constexpr const char *kName = "orvane-cli";
+
+// The window's open-failure text (ui/matrix_dlg.cpp), so that both name a failed port alike.
+constexpr const char *kOpenFailure = "ERROR , enable to open port %s ";
+
+constexpr const char *kDefaultPort = "COM4";
+
+constexpr const char *kUsage =
+    "Usage: orvane-cli COMMAND [ARGUMENT]...\n"
+    "Pattern files and the Orvane display from the command line.\n"
+    "\n"
+    "  show FILE...               print the pattern as 7 lines, '#' lit and '.' dark\n"
+    "  codes FILE...              print the pattern as SAVE writes it (40 column codes)\n"
+    "  text STRING [-o FILE]      draw up to 8 characters with the built-in font; write the\n"
+    "                             pattern file FILE, or its text to standard output\n"
+    "  send [--port NAME] FILE... probe the display on port NAME (a list name such as COM5, or\n"
+    "                             a device path; COM4 when absent) and send it the pattern\n"
+    "  --help                     show this help and exit\n"
+    "  --version                  show the version and exit\n"
+    "\n"
+    "The files load in order into one cleared frame, as repeated LOADs would: a later file\n"
+    "changes only the columns it reaches. ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
+    "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
+
+[[noreturn]] void UsageError(const std::string &message) {
+    std::fprintf(stderr, "%s: %s; try '%s --help'\n", kName, message.c_str(), kName);
+    std::exit(2);
+}
+
+[[noreturn]] void Failure(const std::string &message) {
+    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    std::exit(1);
+}
+
+// The operands after the command, with "--" ending the options; any other word that starts with
+// '-' is an option this command does not take.
+std::vector<std::string> Operands(const std::vector<std::string> &args, std::string_view command) {
+    std::vector<std::string> operands;
+    bool options = true;
+    for (const std::string &arg : args) {
+        if (options && arg == "--")
+            options = false;
+        else if (options && arg.size() > 1 && arg[0] == '-')
+            UsageError("unknown option '" + arg + "' for " + std::string(command));
+        else
+            operands.push_back(arg);
+    }
+    return operands;
+}
+
+// Why a file that LoadPattern refused cannot be opened.
+std::string OpenReason(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    return "it cannot be read";
+}
+
+DotMatrixFrame LoadFiles(const std::vector<std::string> &files, std::string_view command) {
+    if (files.empty())
+        UsageError(std::string(command) + " needs at least one FILE");
+    DotMatrixFrame frame;
+    for (const std::string &file : files)
+        if (LoadPattern(file, frame) != PatternFileResult::Ok)
+            Failure("can't open " + file + ": " + OpenReason(file));
+    return frame;
+}
+
+void Show(const std::vector<std::string> &args) {
+    std::fputs(RenderFrame(LoadFiles(Operands(args, "show"), "show")).c_str(), stdout);
+}
+
+void Codes(const std::vector<std::string> &args) {
+    std::printf("%s\n", FormatPattern(LoadFiles(Operands(args, "codes"), "codes")).c_str());
+}
+
+void Text(const std::vector<std::string> &args) {
+    std::string output;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" || args[i] == "--output") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                UsageError(args[i] + " needs a FILE");
+            output = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    const std::vector<std::string> operands = Operands(rest, "text");
+    if (operands.size() != 1)
+        UsageError("text needs exactly one STRING" +
+                   std::string(operands.empty() ? "" : " (quote text with blanks)"));
+    const std::string &text = operands.front();
+    if (text.size() > kTextLength)
+        UsageError("STRING has " + std::to_string(text.size()) +
+                   " characters; the display shows at most " + std::to_string(kTextLength));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < kFirstGlyph || byte > kLastGlyph) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", byte);
+            UsageError("character " + std::to_string(i + 1) + " (byte " + code +
+                       ") is not printable ASCII, which is all the font draws");
+        }
+    }
+
+    DotMatrixFrame frame;
+    DrawText(frame, text);
+    if (output.empty()) {
+        std::printf("%s\n", FormatPattern(frame).c_str());
+        return;
+    }
+    switch (SavePattern(output, frame)) {
+    case PatternFileResult::Ok:
+        return;
+    case PatternFileResult::OpenFailed:
+        Failure("can't open " + output + " for writing");
+    case PatternFileResult::WriteFailed:
+        Failure("can't write " + output);
+    }
+}
+
+// Opens the port as Open Port does: a list name through the window's mapping, or a device path
+// as it stands. Returns OpenPort's error number, with the detection status set.
+std::uint32_t Connect(SerialPort &port, const std::string &name) {
+    if (name.find('/') == std::string::npos)
+        return ConnectDisplay(port, name);
+    port.detectionStatus = kDeviceNotFound;
+    const std::uint32_t error = OpenPort(port.handle, name, kDisplayBaud, false);
+    if (error == 0)
+        ProbeDisplay(port);
+    return error;
+}
+
+void Send(const std::vector<std::string> &args) {
+    std::string name = kDefaultPort;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--port") {
+            if (i + 1 == args.size())
+                UsageError("--port needs a NAME");
+            name = args[++i];
+        } else if (args[i].starts_with("--port=")) {
+            name = args[i].substr(7);
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    const DotMatrixFrame frame = LoadFiles(Operands(rest, "send"), "send");
+
+    SerialPort port;
+    if (const std::uint32_t error = Connect(port, name)) {
+        char message[256];
+        std::snprintf(message, sizeof message, kOpenFailure, name.c_str());
+        const std::string details = name.find('/') == std::string::npos
+                                        ? DescribeOpenFailure(name, error)
+                                        : FormatOpenFailure(name, error, ListSerialDevices());
+        // The window's message is the error line; the reason follows it, indented.
+        std::string text = std::string(kName) + ": " + message + "\n  ";
+        for (const char c : details)
+            text += c == '\n' ? std::string("\n  ") : std::string(1, c);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::exit(1);
+    }
+    std::printf("%s\n", PrintableStatus(port.detectionStatus).c_str());
+    std::fflush(stdout);
+    UploadFrame(port, frame);
+    // Let the last bytes leave before the close, which may otherwise drop them.
+    ::tcdrain(port.handle);
+    ClosePort(port.handle);
+}
+
+int Run(const std::vector<std::string> &args) {
+    if (args.empty())
+        UsageError("missing COMMAND");
+    const std::string &command = args.front();
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    for (const std::string &arg : args) {
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s %s\n", kName, ORVANE_VERSION);
+            return 0;
+        }
+    }
+    if (command == "show")
+        Show(rest);
+    else if (command == "codes")
+        Codes(rest);
+    else if (command == "text")
+        Text(rest);
+    else if (command == "send")
+        Send(rest);
+    else
+        UsageError("unknown command '" + command + "'");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    // A full disk must not pass for success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: can't write to standard output: %s\n", kName,
+                     std::strerror(errno));
+        return 1;
+    }
+    return status;
+}

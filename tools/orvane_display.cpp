@@ -1,0 +1,272 @@
+// orvane-display: a stand-in for the display at the far end of a serial line. It answers the
+// probe, decodes upload streams and draws each frame it receives in the terminal.
+#include "core/pattern_file.h"
+#include "link/display_protocol.h"
+#include "link/serial_port.h"
+#include "tools/frame_text.h"
+#include "tools/stream_decoder.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kName = "orvane-display";
+
+constexpr const char *kUsage =
+    "Usage: orvane-display [OPTION]...\n"
+    "A virtual Orvane display. Opens a pseudo-terminal, prints its device path on the first\n"
+    "line, answers each probe (two SYN bytes) with an identification text, and draws every\n"
+    "frame it receives.\n"
+    "\n"
+    "  --device PATH  use this serial port instead of a pseudo-terminal\n"
+    "  --link PATH    also make a symbolic link to the device at PATH (removed at exit)\n"
+    "  --id TEXT      the answer to the probe (default \"ORVANE VIRTUAL DISPLAY\"; at most 100\n"
+    "                 bytes; empty makes a display that never answers)\n"
+    "  --save FILE    write each frame received to FILE as a pattern file\n"
+    "  --once         exit after the first frame\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Streams that break the form are reported on standard error with the offending byte and its\n"
+    "offset; decoding picks up again at the next DLE STX.\n";
+
+struct Options {
+    std::string device;
+    std::string link;
+    std::string id = "ORVANE VIRTUAL DISPLAY";
+    std::string save;
+    bool once = false;
+};
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) { g_stop = 1; }
+
+int UsageError(const std::string &message) {
+    std::fprintf(stderr, "%s: %s; try '%s --help'\n", kName, message.c_str(), kName);
+    return 2;
+}
+
+int Failure(const std::string &message) {
+    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    return 1;
+}
+
+// Parses argv into options; returns an exit status when the program should end at once.
+std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("%s %s\n", kName, ORVANE_VERSION);
+            return 0;
+        }
+        if (arg == "--once") {
+            options.once = true;
+            continue;
+        }
+        std::string *value = arg == "--device" ? &options.device
+                             : arg == "--link" ? &options.link
+                             : arg == "--id"   ? &options.id
+                             : arg == "--save" ? &options.save
+                                               : nullptr;
+        if (value == nullptr)
+            return UsageError("unknown option '" + std::string(arg) + "'");
+        if (i + 1 == argc)
+            return UsageError(std::string(arg) + " needs a value");
+        *value = argv[++i];
+        if (value != &options.id && value->empty())
+            return UsageError(std::string(arg) + " needs a value");
+    }
+    if (options.id.size() > kProbeReplySize)
+        return UsageError("--id is " + std::to_string(options.id.size()) +
+                          " bytes long; the probe reads at most " +
+                          std::to_string(kProbeReplySize));
+    return std::nullopt;
+}
+
+// The line the display listens on: the master end of a pseudo-terminal, or a serial port.
+struct Line {
+    int fd = -1;
+    // The pseudo-terminal's slave, held open so that the master never sees a hang-up while no
+    // port is open on it.
+    int slave = -1;
+    std::string device;
+};
+
+std::uint32_t OpenPseudoTerminal(Line &line) {
+    line.fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (line.fd < 0 || ::fcntl(line.fd, F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(line.fd, F_SETFL, ::fcntl(line.fd, F_GETFL) | O_NONBLOCK) != 0)
+        return errno;
+    char name[128];
+    if (::grantpt(line.fd) != 0 || ::unlockpt(line.fd) != 0 ||
+        ::ptsname_r(line.fd, name, sizeof name) != 0)
+        return errno;
+    line.device = name;
+    line.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.slave < 0)
+        return errno;
+    // Raw from the start, so that bytes written by a program that does not set the line up
+    // (cat, say) reach the decoder unaltered and the answer is not echoed back.
+    termios settings{};
+    if (::tcgetattr(line.slave, &settings) == 0) {
+        MakeRawLine(settings, kDisplayBaud, false);
+        ::tcsetattr(line.slave, TCSANOW, &settings);
+    }
+    SetPortTimeouts(line.fd, kDisplayTimeouts);
+    return 0;
+}
+
+// Points path at target, replacing a symbolic link already there but never any other file.
+std::uint32_t MakeLink(const std::string &path, const std::string &target) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+        return EEXIST;
+    const std::string temporary = path + ".orvane-" + std::to_string(::getpid());
+    ::unlink(temporary.c_str());
+    if (::symlink(target.c_str(), temporary.c_str()) != 0)
+        return errno;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return 0;
+}
+
+// Removes the link only while it still names our device: another display may have taken it.
+void RemoveLink(const std::string &path, const std::string &target) {
+    char buffer[4096];
+    const ssize_t length = ::readlink(path.c_str(), buffer, sizeof buffer);
+    if (length >= 0 && std::string_view(buffer, static_cast<std::size_t>(length)) == target)
+        ::unlink(path.c_str());
+}
+
+DotGlyphs TerminalGlyphs() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0)
+        return {"\u25CF", "\u00B7", " ", "   "};
+    return {};
+}
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    // No SA_RESTART: poll() must return so that the loop sees the flag.
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// What the loop does with a decoder event. Returns an exit status when the program should end.
+std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decoder,
+                          const Options &options, const Line &line, const DotGlyphs &glyphs,
+                          int &frames) {
+    switch (event.kind) {
+    case DecoderEvent::Kind::None:
+        return std::nullopt;
+    case DecoderEvent::Kind::Probe:
+        if (!options.id.empty())
+            WriteExact(line.fd, options.id.data(), static_cast<std::uint32_t>(options.id.size()));
+        std::printf("Probe answered: %s\n", PrintableStatus(options.id).c_str());
+        std::fflush(stdout);
+        return std::nullopt;
+    case DecoderEvent::Kind::Error:
+        std::fprintf(stderr, "%s: %s\n", kName, DescribeError(event).c_str());
+        return std::nullopt;
+    case DecoderEvent::Kind::Frame:
+        break;
+    }
+    std::printf("Frame %d:\n%s\n", ++frames, RenderFrame(decoder.Frame(), glyphs).c_str());
+    std::fflush(stdout);
+    if (!options.save.empty() &&
+        SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
+        const int status = Failure("can't write " + options.save);
+        if (options.once)
+            return status;
+    }
+    if (options.once)
+        return 0;
+    return std::nullopt;
+}
+
+int Listen(const Options &options, const Line &line) {
+    const DotGlyphs glyphs = TerminalGlyphs();
+    StreamDecoder decoder;
+    int frames = 0;
+    while (!g_stop) {
+        pollfd watch{line.fd, POLLIN, 0};
+        if (::poll(&watch, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failure(std::string("poll failed: ") + std::strerror(errno));
+        }
+        std::uint8_t chunk[256];
+        const ssize_t got = ::read(line.fd, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return Failure(line.device + " went away" +
+                           (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
+        for (ssize_t i = 0; i < got; ++i)
+            if (const auto status =
+                    Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs, frames))
+                return *status;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (const auto status = ParseOptions(argc, argv, options))
+        return *status;
+
+    Line line;
+    if (options.device.empty()) {
+        if (const std::uint32_t error = OpenPseudoTerminal(line))
+            return Failure(std::string("can't open a pseudo-terminal: ") +
+                           std::strerror(static_cast<int>(error)));
+    } else {
+        line.device = options.device;
+        if (const std::uint32_t error = OpenPort(line.fd, line.device, kDisplayBaud, false))
+            return Failure("can't open " + line.device + ": " +
+                           std::strerror(static_cast<int>(error)));
+    }
+    if (!options.link.empty())
+        if (const std::uint32_t error = MakeLink(options.link, line.device))
+            return Failure("can't make the link " + options.link + ": " +
+                           std::strerror(static_cast<int>(error)));
+
+    InstallStopHandlers();
+    std::printf("%s\n", line.device.c_str());
+    std::fflush(stdout);
+
+    const int status = Listen(options, line);
+    if (!options.link.empty())
+        RemoveLink(options.link, line.device);
+    if (!options.device.empty())
+        ClosePort(line.fd);
+    return status;
+}
