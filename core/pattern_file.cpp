@@ -1,6 +1,7 @@
 #include "core/pattern_file.h"
 
 #include "core/descriptor.h"
+#include "core/hex_digit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,20 +10,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return 0;
-}
-
-} // namespace
 
 std::string FormatPattern(const DotMatrixFrame &frame) {
     std::string text;
@@ -76,8 +63,9 @@ int DecodePatternLine(std::string_view text, DotMatrixFrame &frame) {
 
     int entries = 0;
     for (std::size_t p = 2; entries < kColumnCodes && p < line.size() && line[p] != '\0'; p += 5) {
-        const int high = DigitValue(line[p]);
-        const int low = p + 1 < line.size() ? DigitValue(line[p + 1]) : 0;
+        // A byte that is no digit counts as 0, so a hand-edited line still loads what it can.
+        const int high = std::max(HexDigitValue(line[p]), 0);
+        const int low = p + 1 < line.size() ? std::max(HexDigitValue(line[p + 1]), 0) : 0;
         frame.DecodeColumn(entries / kColumns, entries % kColumns,
                            static_cast<ColumnCode>(high * 16 + low));
         ++entries;

@@ -1,21 +1,13 @@
 #include "core/pattern_text.h"
 
+#include "core/hex_digit.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool StartsHexToken(std::string_view text, std::size_t p) {
     return p + 1 < text.size() && text[p] == '0' && (text[p + 1] == 'x' || text[p + 1] == 'X');
@@ -85,8 +77,8 @@ std::optional<ColumnSequence> ParseList(std::string_view list) {
         p += 2;
         const std::size_t digits = p;
         int value = 0;
-        for (; p < list.size() && HexValue(list[p]) >= 0; ++p) {
-            value = value * 16 + HexValue(list[p]);
+        for (; p < list.size() && HexDigitValue(list[p]) >= 0; ++p) {
+            value = value * 16 + HexDigitValue(list[p]);
             if (value > 0xFF)
                 return std::nullopt;
         }
