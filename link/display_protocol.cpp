@@ -6,13 +6,6 @@
 
 namespace {
 
-constexpr std::uint8_t kSyn = 0x16;
-constexpr std::uint8_t kDle = 0x10;
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kDc1 = 0x11;
-constexpr std::uint8_t kDc2 = 0x12;
-constexpr std::uint8_t kDc3 = 0x13;
-
 constexpr std::uint32_t kLeastReply = 3;
 
 std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) {

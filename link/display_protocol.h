@@ -12,6 +12,14 @@
 // functions report write or read errors: the display protocol has no acknowledgement or retry,
 // so a byte that fails is simply lost and the exchange goes on.
 
+// The control bytes of the protocol, by their ASCII names.
+inline constexpr std::uint8_t kSyn = 0x16;
+inline constexpr std::uint8_t kDle = 0x10;
+inline constexpr std::uint8_t kStx = 0x02;
+inline constexpr std::uint8_t kDc1 = 0x11;
+inline constexpr std::uint8_t kDc2 = 0x12;
+inline constexpr std::uint8_t kDc3 = 0x13;
+
 // The rate every Open Port sets before opening.
 inline constexpr std::uint32_t kDisplayBaud = 115200;
 
