@@ -10,8 +10,9 @@ struct FontEntry {
     Glyph glyph;
 };
 
-// Drawn for a clear look on round LEDs: strokes one dot wide, capitals and digits filling the
-// cell, small letters 5 rows high without descenders (there is no room below the baseline).
+// Drawn for a clear look on round LEDs: strokes one dot wide, capitals and digits the full 7 rows.
+// Small letters stand 5 rows high on the bottom row; 7 rows leave no room for descenders, so g, j,
+// p, q and y are lifted to sit on it.
 // clang-format off
 constexpr FontEntry kFont[] = {
     {' ', {".....",
