@@ -3,6 +3,7 @@
 #include "ui/cled.h"
 
 #include <QPainter>
+#include <cstdlib>
 
 std::optional<DotAddress> HitTest(int x, int y) {
     const int dx = x - kFieldLeft;
@@ -13,6 +14,28 @@ std::optional<DotAddress> HitTest(int x, int y) {
     if (cell < 0 || cell >= kCells || row < 0 || row >= kRows || column < 0 || column >= kColumns)
         return std::nullopt;
     return DotAddress{cell, row, column};
+}
+
+void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
+    const int dx = std::abs(to.x() - from.x());
+    const int dy = -std::abs(to.y() - from.y());
+    const int stepX = from.x() < to.x() ? 1 : -1;
+    const int stepY = from.y() < to.y() ? 1 : -1;
+    int error = dx + dy;
+    QPoint point = from;
+    while (point != to) {
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            point.rx() += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            point.ry() += stepY;
+        }
+        if (const auto dot = HitTest(point.x(), point.y()))
+            frame.Set(dot->cell, dot->row, dot->column, value);
+    }
 }
 
 QRect LedField::LayoutPass(QPainter &dc) {

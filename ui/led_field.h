@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 
+#include <QPoint>
 #include <QRect>
 #include <array>
 #include <optional>
@@ -26,6 +27,10 @@ struct DotAddress {
 // The dot under client point (x, y), or none. Integer division truncates toward zero, so the
 // 9 px left of and above the field still hit its first column and row.
 std::optional<DotAddress> HitTest(int x, int y);
+
+// Sets every dot that the straight line from one client point to the other crosses, the first
+// point excluded, to value. The line is walked pixel by pixel, so a fast pointer leaves no gaps.
+void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value);
 
 // What an LED shows for a frame value: the value itself, or -1 (blank) for a dark dot while Grid
 // is off.

@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
+#include <QToolTip>
 
 namespace {
 constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
@@ -195,12 +197,46 @@ void CMatrixDlg::paintEvent(QPaintEvent *event) {
     painter.drawImage(event->rect(), m_surface, event->rect());
 }
 
+bool CMatrixDlg::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString status = QString::fromStdString(PrintableStatus(m_port.detectionStatus));
+        if (QRect(kLampPosition, QSize(kLampSize, kLampSize)).contains(help->pos()) &&
+            !status.isEmpty())
+            QToolTip::showText(help->globalPos(), status, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         OnLButtonDown(event->modifiers(), point.x(), point.y());
+        m_strokeValue.reset();
+        if (const auto dot = HitTest(point.x(), point.y())) {
+            m_strokeValue = m_frame.Dot(dot->cell, dot->row, dot->column);
+            m_strokeLast = point;
+        }
     }
     QDialog::mousePressEvent(event);
+}
+
+void CMatrixDlg::mouseMoveEvent(QMouseEvent *event) {
+    if (m_strokeValue && (event->buttons() & Qt::LeftButton)) {
+        const QPoint point = event->position().toPoint();
+        PaintStroke(m_frame, m_strokeLast, point, *m_strokeValue);
+        m_strokeLast = point;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CMatrixDlg::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton)
+        m_strokeValue.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 void CMatrixDlg::OnLButtonDown(Qt::KeyboardModifiers, int x, int y) {
@@ -243,6 +279,14 @@ void CMatrixDlg::OnSave() {
     }
 }
 
-void CMatrixDlg::OnTest() {}
+void CMatrixDlg::OnTest() { UploadFrame(m_port, m_frame); }
 
-void CMatrixDlg::OnOpenPort() {}
+void CMatrixDlg::OnOpenPort() {
+    // The name is the selected entry's; text typed into the list is never read.
+    const QString name = m_portList->itemText(m_portList->currentIndex());
+    const std::uint32_t error = ConnectDisplay(m_port, name.toStdString());
+    if (error != 0)
+        m_modals.ShowMessage(
+            this, QStringLiteral("ERROR , enable to open port %1 ").arg(name), MessageIcon::Warning,
+            QString::fromStdString(DescribeOpenFailure(name.toStdString(), error)));
+}

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <optional>
 
 class DotMatrixFrame;
 struct SerialPort;
@@ -47,9 +48,15 @@ public:
     const QImage &Surface() const { return m_surface; }
 
 protected:
+    // Shows the detection status of the last Open Port as the lamp's tooltip.
+    bool event(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A press toggles the dot under the pointer and starts a stroke; moving with the button held
+    // gives every dot crossed the pressed dot's new value, so a stroke draws or erases.
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     // Escape arrives here. SAVE carries the cancel command, so Escape saves and never closes.
@@ -74,6 +81,9 @@ private:
     LedField m_field;
     bool m_layoutPending = true;
     int m_lampShown = 0;
+    // The value a stroke paints, while the left button is held after a press on a dot.
+    std::optional<int> m_strokeValue;
+    QPoint m_strokeLast;
 
     QMenu *m_menu = nullptr;
     QAction *m_menuSeparator = nullptr;

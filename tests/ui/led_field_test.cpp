@@ -80,6 +80,58 @@ private slots:
         QCOMPARE(HitTest(x, y), dot);
     }
 
+    // Strokes along row 0; a row is written as 40 characters, x from 0 to 39, '#' lit.
+    void strokes_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QPoint>("from");
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("after");
+        const QString dark(40, '.');
+        QTest::newRow("one fast move across the field draws the whole row")
+            << dark << QPoint(20, 31) << QPoint(424, 31) << 1 << QString(40, '#');
+        QTest::newRow("erase to the left; the start dot is the press's")
+            << QStringLiteral("########") + QString(32, '.') << QPoint(95, 31) << QPoint(25, 31)
+            << 0 << QStringLiteral(".......#") + QString(32, '.');
+        QTest::newRow("beyond the field paints up to its edge")
+            << dark << QPoint(390, 31) << QPoint(600, 31) << 1
+            << QString(36, '.') + QStringLiteral("####");
+        QTest::newRow("outside the field paints nothing")
+            << dark << QPoint(5, 5) << QPoint(600, 5) << 1 << dark;
+    }
+    void strokes() {
+        QFETCH(QString, before);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(int, value);
+        QFETCH(QString, after);
+        DotMatrixFrame frame;
+        for (int x = 0; x < 40; ++x)
+            frame.Set(x / 5, 0, x % 5, before[x] == '#');
+        PaintStroke(frame, from, to, value);
+        QString row;
+        for (int x = 0; x < 40; ++x)
+            row += frame.Dot(x / 5, 0, x % 5) ? '#' : '.';
+        QCOMPARE(row, after);
+    }
+
+    void diagonalStrokeLeavesNoGaps() {
+        DotMatrixFrame frame;
+        PaintStroke(frame, QPoint(25, 25), QPoint(94, 94), 1);
+        // Every row is reached, and the lit dots of consecutive rows touch.
+        int previous = -1;
+        for (int row = 0; row < kRows; ++row) {
+            int first = -1;
+            for (int x = 0; x < 40 && first < 0; ++x)
+                if (frame.Dot(x / 5, row, x % 5))
+                    first = x;
+            QVERIFY2(first >= 0, qPrintable(QString::number(row)));
+            if (previous >= 0)
+                QVERIFY(first - previous <= 1);
+            previous = first;
+        }
+    }
+
     void images_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QImage>("expected");
