@@ -1,8 +1,10 @@
 #include "link/serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -79,8 +81,9 @@ std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32
             if (now >= *wake)
                 return 0;
             // Rounded up, so that poll() never wakes just short of the deadline and spins.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
             waitMs =
-                static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count());
+                static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
         }
         pollfd watch{fd, event, 0};
         const int ready = ::poll(&watch, 1, waitMs);

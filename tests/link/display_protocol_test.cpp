@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -224,7 +226,8 @@ TEST_F(DisplayTest, OpenPortAgainClosesTheFirstDescriptor) {
 }
 
 TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orvane-link";
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("orvane-link-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string plainFile = (folder / "pattern.pat").string();
     std::ofstream(plainFile, std::ios::binary) << "0x00,";
