@@ -99,6 +99,10 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
     if (byte != due.byte)
         return Fail(byte, offset, number, due.text, afterDle);
     if (number < kStreamBytes) {
+        // A stream found while hunting may be the close of the broken one; only its DC1 shows
+        // that it really opens a stream.
+        if (number == 3)
+            m_reporting = true;
         m_position = number;
         return {};
     }
@@ -133,7 +137,6 @@ void StreamDecoder::StartStream() {
     m_state = State::InStream;
     m_position = 2;
     m_codes = {};
-    m_reporting = true;
     m_synPending = false;
 }
 

@@ -37,7 +37,8 @@ struct DecoderEvent {
 //
 // After an error the decoder reports nothing more until a new stream starts at the next DLE STX,
 // which may begin at the offending byte itself or at the byte just before it (a DLE taken as a
-// column code). SYN bytes in that time still count towards a probe.
+// column code). A stream found that way is reported on only from its DC1 on, since its DLE STX
+// may be the close of the broken stream. SYN bytes in that time still count towards a probe.
 class StreamDecoder {
 public:
     DecoderEvent Feed(std::uint8_t byte);
@@ -61,7 +62,7 @@ private:
     int m_position = 0;
     // A first SYN came between streams.
     bool m_synPending = false;
-    // False from an error until the next stream starts, so one break gives one report.
+    // False from an error until a stream gets past its DC1, so one break gives one report.
     bool m_reporting = true;
     bool m_lastWasDle = false;
     std::uint64_t m_fed = 0;
