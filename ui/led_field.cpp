@@ -38,6 +38,21 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
     }
 }
 
+QImage FieldPicture(const DotMatrixFrame &frame, bool grid) {
+    QImage picture(kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter dc(&picture);
+    dc.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int index = 0; index < kDots; ++index) {
+        const int cell = index / (kColumns * kRows), row = index / kColumns % kRows;
+        Cled led;
+        led.Place(0, kLedPitch + kCellPitch * cell + kLedPitch * (index % kColumns),
+                  kLedPitch + kLedPitch * row, dc);
+        led.Draw(DisplayState(frame.DotAt(index), grid), dc);
+    }
+    return picture;
+}
+
 QRect LedField::LayoutPass(QPainter &dc) {
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)

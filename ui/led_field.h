@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <array>
@@ -35,6 +36,9 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value);
 // What an LED shows for a frame value: the value itself, or -1 (blank) for a dark dot while Grid
 // is off.
 constexpr int DisplayState(int dot, bool grid) { return !grid && dot == 0 ? -1 : dot; }
+
+// A picture of the field as the window shows it, with a white margin of one LED around it.
+QImage FieldPicture(const DotMatrixFrame &frame, bool grid);
 
 // The tick's two passes over the LEDs. It remembers what each LED shows, so a pass draws only the
 // LEDs whose state changed: a tick with nothing changed draws nothing.

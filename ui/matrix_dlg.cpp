@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "core/transforms.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "ui/dialog_units.h"
@@ -112,7 +113,32 @@ void CMatrixDlg::CreateMenu() {
     m_menuSeparator = m_menu->addSeparator();
     QAction *about = m_menu->addAction(QStringLiteral("&A propos de Orvane..."));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-    AddCommand(QStringLiteral("&Help"), QKeySequence::HelpContents, &CMatrixDlg::OnHelp);
+
+    AddCommand(QStringLiteral("&Undo"), {Qt::CTRL | Qt::Key_Z}, [this] { OnUndo(); });
+    AddCommand(QStringLiteral("&Redo"), {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
+               [this] { OnRedo(); });
+    m_menu->insertSeparator(m_menuSeparator);
+    AddCommand(QStringLiteral("Shift &Left"), {Qt::CTRL | Qt::Key_Left},
+               [this] { Edit(ShiftLeft); });
+    AddCommand(QStringLiteral("Shift &Right"), {Qt::CTRL | Qt::Key_Right},
+               [this] { Edit(ShiftRight); });
+    AddCommand(QStringLiteral("Shift &Up"), {Qt::CTRL | Qt::Key_Up}, [this] { Edit(ShiftUp); });
+    AddCommand(QStringLiteral("Shift &Down"), {Qt::CTRL | Qt::Key_Down},
+               [this] { Edit(ShiftDown); });
+    AddCommand(QStringLiteral("&Invert"), {Qt::CTRL | Qt::Key_I}, [this] { Edit(Invert); });
+    AddCommand(QStringLiteral("&Mirror Left-Right"), {Qt::CTRL | Qt::Key_M},
+               [this] { Edit(MirrorLeftRight); });
+    AddCommand(QStringLiteral("Mirror &Top-Bottom"), {Qt::CTRL | Qt::SHIFT | Qt::Key_M},
+               [this] { Edit(MirrorTopBottom); });
+    AddCommand(QStringLiteral("Te&xt..."), {Qt::CTRL | Qt::Key_T}, [this] { OnText(); });
+    m_menu->insertSeparator(m_menuSeparator);
+    AddCommand(QStringLiteral("&Copy"), {Qt::CTRL | Qt::Key_C}, [this] { OnCopy(); });
+    AddCommand(QStringLiteral("&Paste"), {Qt::CTRL | Qt::Key_V}, [this] { OnPaste(); });
+    AddCommand(QStringLiteral("Export &PNG..."), {Qt::CTRL | Qt::Key_E}, [this] { OnExportPng(); });
+    AddCommand(QStringLiteral("Export &C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+               [this] { OnExportC(); });
+    m_menu->insertSeparator(m_menuSeparator);
+    AddCommand(QStringLiteral("&Help"), {QKeySequence::HelpContents}, [this] { OnHelp(); });
 
     auto *keyboardMenu = new QAction(this);
     keyboardMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
@@ -121,12 +147,12 @@ void CMatrixDlg::CreateMenu() {
     addAction(keyboardMenu);
 }
 
-void CMatrixDlg::AddCommand(const QString &text, const QKeySequence &keys,
-                            void (CMatrixDlg::*handler)()) {
+void CMatrixDlg::AddCommand(const QString &text, const QList<QKeySequence> &keys,
+                            const std::function<void()> &command) {
     auto *action = new QAction(text, this);
-    action->setShortcut(keys);
+    action->setShortcuts(keys);
     action->setShortcutVisibleInContextMenu(true);
-    connect(action, &QAction::triggered, this, handler);
+    connect(action, &QAction::triggered, this, command);
     m_menu->insertAction(m_menuSeparator, action);
     addAction(action);
 }
@@ -203,7 +229,11 @@ bool CMatrixDlg::event(QEvent *event) {
         const QString status = QString::fromStdString(PrintableStatus(m_port.detectionStatus));
         if (QRect(kLampPosition, QSize(kLampSize, kLampSize)).contains(help->pos()) &&
             !status.isEmpty())
-            QToolTip::showText(help->globalPos(), status, this);
+            // As escaped rich text, so that no byte of the reply is taken for markup.
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre'>%1</p>")
+                                   .arg(status.toHtmlEscaped()),
+                               this);
         else
             QToolTip::hideText();
         return true;
@@ -214,7 +244,10 @@ bool CMatrixDlg::event(QEvent *event) {
 void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
+        const DotMatrixFrame before = m_frame;
         OnLButtonDown(event->modifiers(), point.x(), point.y());
+        // The stroke that follows belongs to this step: undo restores the frame before the press.
+        m_history.Record(before, m_frame);
         m_strokeValue.reset();
         if (const auto dot = HitTest(point.x(), point.y())) {
             m_strokeValue = m_frame.Dot(dot->cell, dot->row, dot->column);
@@ -253,30 +286,31 @@ void CMatrixDlg::OnClose() { accept(); }
 
 void CMatrixDlg::reject() { OnSave(); }
 
-void CMatrixDlg::OnClear() { m_frame.Clear(); }
+void CMatrixDlg::OnClear() {
+    Edit([](DotMatrixFrame &frame) { frame.Clear(); });
+}
 
 void CMatrixDlg::OnLoad() {
     const QString path = m_modals.OpenFileName(this);
     if (path.isEmpty())
         return;
+    const DotMatrixFrame before = m_frame;
     if (LoadPattern(QFile::encodeName(path).toStdString(), m_frame) != PatternFileResult::Ok)
         m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
+    m_history.Record(before, m_frame);
 }
 
 void CMatrixDlg::OnSave() {
-    const QString path = m_modals.SaveFileName(this);
-    if (path.isEmpty())
-        return;
-    switch (SavePattern(QFile::encodeName(path).toStdString(), m_frame)) {
-    case PatternFileResult::Ok:
-        break;
-    case PatternFileResult::OpenFailed:
+    const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
+    if (!path.isEmpty())
+        ReportWrite(SavePattern(QFile::encodeName(path).toStdString(), m_frame));
+}
+
+void CMatrixDlg::ReportWrite(WriteResult result) {
+    if (result == WriteResult::OpenFailed)
         m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
-        break;
-    case PatternFileResult::WriteFailed:
+    else if (result == WriteResult::WriteFailed)
         m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T WRITE FILE"), MessageIcon::None);
-        break;
-    }
 }
 
 void CMatrixDlg::OnTest() { UploadFrame(m_port, m_frame); }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/file_write.h"
+#include "core/undo_history.h"
 #include "ui/led_field.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <functional>
 #include <optional>
 
 class DotMatrixFrame;
@@ -40,6 +43,15 @@ public:
     void OnSysCommand(unsigned command);
     void OnHelp();
 
+    // The editing commands of the window's menu. Each change to the frame is one undo step.
+    void OnUndo();
+    void OnRedo();
+    void OnText();
+    void OnCopy();
+    void OnPaste();
+    void OnExportPng();
+    void OnExportC();
+
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
     QMenu *WindowMenu() const { return m_menu; }
@@ -68,7 +80,13 @@ private:
     void CreateMenu();
     // Adds an entry with its shortcut above the menu's separator; the shortcut works while the
     // menu is closed.
-    void AddCommand(const QString &text, const QKeySequence &keys, void (CMatrixDlg::*handler)());
+    void AddCommand(const QString &text, const QList<QKeySequence> &keys,
+                    const std::function<void()> &command);
+    // Applies change to the frame as one undo step.
+    void Edit(const std::function<void(DotMatrixFrame &)> &change);
+    // Shows the failure box of a file write, if it failed.
+    void ReportWrite(WriteResult result);
+    void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     QRect DrawLamp(QPainter &dc);
 
@@ -79,6 +97,7 @@ private:
     QIcon m_hIcon;
     QImage m_surface;
     LedField m_field;
+    UndoHistory m_history;
     bool m_layoutPending = true;
     int m_lampShown = 0;
     // The value a stroke paints, while the left button is held after a press on a dot.

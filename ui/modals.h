@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -15,9 +16,13 @@ public:
     // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file.
     // Empty when the user cancels.
     virtual QString OpenFileName(QWidget *owner) = 0;
-    // The file SAVE writes: chosen in a save dialog that asks before it replaces a file. Empty
-    // when the user cancels.
-    virtual QString SaveFileName(QWidget *owner) = 0;
+    // A file to write: chosen in a save dialog that asks before it replaces a file. nameFilter
+    // lists the files shown ("PNG image (*.png)"); defaultSuffix is appended to a name that has
+    // none, unless it is empty. Empty when the user cancels.
+    virtual QString SaveFileName(QWidget *owner, const QString &nameFilter,
+                                 const QString &defaultSuffix) = 0;
+    // Up to maxLength characters typed by the user; nothing when the user cancels.
+    virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;

@@ -6,32 +6,43 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace {
-// One entry, labelled "*.*", that lists every file, with or without a dot in its name.
-QString ChooseFile(QWidget *owner, QFileDialog::AcceptMode mode, const QString &initialText) {
+QString QtModals::OpenFileName(QWidget *owner) {
     QFileDialog dialog(owner);
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
-                                                       : QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // One entry, labelled "*.*", that lists every file, with or without a dot in its name.
     dialog.setNameFilter(QStringLiteral("*.* (*)"));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.selectFile(initialText);
+    dialog.selectFile(QStringLiteral("*.*"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+QString QtModals::SaveFileName(QWidget *owner, const QString &nameFilter,
+                               const QString &defaultSuffix) {
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(nameFilter);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setDefaultSuffix(defaultSuffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, int maxLength) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(QCoreApplication::applicationName());
+    dialog.setLabelText(label);
+    if (auto *edit = dialog.findChild<QLineEdit *>())
+        edit->setMaxLength(maxLength);
     if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
-}
-} // namespace
-
-QString QtModals::OpenFileName(QWidget *owner) {
-    return ChooseFile(owner, QFileDialog::AcceptOpen, QStringLiteral("*.*"));
-}
-
-QString QtModals::SaveFileName(QWidget *owner) {
-    return ChooseFile(owner, QFileDialog::AcceptSave, QString());
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 void QtModals::ShowAbout(QWidget *owner) {

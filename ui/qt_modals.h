@@ -6,7 +6,9 @@
 class QtModals : public Modals {
 public:
     QString OpenFileName(QWidget *owner) override;
-    QString SaveFileName(QWidget *owner) override;
+    QString SaveFileName(QWidget *owner, const QString &nameFilter,
+                         const QString &defaultSuffix) override;
+    std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
     void ShowAbout(QWidget *owner) override;
     void ShowHelp(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

@@ -18,9 +18,14 @@ public:
         ++openAsked;
         return openAnswer;
     }
-    QString SaveFileName(QWidget *) override {
+    QString SaveFileName(QWidget *, const QString &nameFilter, const QString &) override {
         ++saveAsked;
+        saveFilter = nameFilter;
         return saveAnswer;
+    }
+    std::optional<QString> AskText(QWidget *, const QString &, int maxLength) override {
+        textMaxLength = maxLength;
+        return textAnswer;
     }
     void ShowAbout(QWidget *) override { ++aboutShown; }
     void ShowHelp(QWidget *) override { ++helpShown; }
@@ -33,6 +38,9 @@ public:
     QString saveAnswer;
     int openAsked = 0;
     int saveAsked = 0;
+    QString saveFilter;
+    std::optional<QString> textAnswer; // nothing: the user cancels
+    int textMaxLength = 0;
     int aboutShown = 0;
     int helpShown = 0;
     std::vector<Shown> messages;

@@ -54,7 +54,7 @@ private slots:
         w.dlg->show();
         QHelpEvent overLamp(QEvent::ToolTip, QPoint(585, 97), w.dlg->mapToGlobal(QPoint(585, 97)));
         QApplication::sendEvent(w.dlg.get(), &overLamp);
-        QCOMPARE(QToolTip::text(), QStringLiteral("Device detected : VARNEL\\x078x5x7"));
+        QVERIFY(QToolTip::text().contains(QStringLiteral(">Device detected : VARNEL\\x078x5x7<")));
         QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_CLOSED));
         QVERIFY(!Button(w, "test")->isEnabled());
 

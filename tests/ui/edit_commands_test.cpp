@@ -1,0 +1,210 @@
+#include "core/font.h"
+#include "core/pattern_file.h"
+#include "core/pattern_text.h"
+#include "core/transforms.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+DotMatrixFrame Pattern() {
+    DotMatrixFrame frame;
+    frame.Toggle(0, 0, 0);
+    frame.Toggle(4, 3, 2);
+    frame.Toggle(7, 6, 4);
+    return frame;
+}
+
+QAction *Entry(WindowFixture &w, const QString &text) {
+    for (QAction *action : w.dlg->WindowMenu()->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void Key(WindowFixture &w, QKeyCombination keys) {
+    QTest::keyClick(w.dlg.get(), keys.key(), keys.keyboardModifiers());
+}
+} // namespace
+
+class EditCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entriesStandAboveTheSeparatorWithTheirShortcuts() {
+        WindowFixture w;
+        const QList<QAction *> entries = w.dlg->WindowMenu()->actions();
+        const int about = int(entries.size()) - 1;
+        for (const char *text : {"&Undo", "&Redo", "Shift &Left", "&Invert", "Te&xt...", "&Copy",
+                                 "&Paste", "Export &PNG...", "Export &C..."}) {
+            QAction *entry = Entry(w, QString::fromLatin1(text));
+            QVERIFY2(entry, text);
+            QVERIFY(entries.indexOf(entry) < about - 1);
+            QVERIFY(!entry->shortcut().isEmpty());
+            QVERIFY(entry->isShortcutVisibleInContextMenu());
+        }
+        QCOMPARE(Entry(w, "&Redo")->shortcuts(),
+                 (QList<QKeySequence>{Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}));
+    }
+
+    void shortcutsTransformTheWholeField_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<void (*)(DotMatrixFrame &)>("transform");
+        QTest::newRow("Ctrl+Left") << (Qt::CTRL | Qt::Key_Left) << &ShiftLeft;
+        QTest::newRow("Ctrl+Right") << (Qt::CTRL | Qt::Key_Right) << &ShiftRight;
+        QTest::newRow("Ctrl+Up") << (Qt::CTRL | Qt::Key_Up) << &ShiftUp;
+        QTest::newRow("Ctrl+Down") << (Qt::CTRL | Qt::Key_Down) << &ShiftDown;
+        QTest::newRow("Ctrl+I") << (Qt::CTRL | Qt::Key_I) << &Invert;
+        QTest::newRow("Ctrl+M") << (Qt::CTRL | Qt::Key_M) << &MirrorLeftRight;
+        QTest::newRow("Ctrl+Shift+M") << (Qt::CTRL | Qt::SHIFT | Qt::Key_M) << &MirrorTopBottom;
+    }
+    void shortcutsTransformTheWholeField() {
+        QFETCH(QKeyCombination, keys);
+        using Transform = void (*)(DotMatrixFrame &);
+        QFETCH(Transform, transform);
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        w.frame = Pattern();
+        Key(w, keys);
+        DotMatrixFrame expected = Pattern();
+        transform(expected);
+        QCOMPARE(w.frame, expected);
+        Key(w, Qt::CTRL | Qt::Key_Z);
+        QCOMPARE(w.frame, Pattern());
+    }
+
+    void undoAndRedoAcrossKindsOfChange() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p");
+        QVERIFY(SavePattern(file.toStdString(), Pattern()) == WriteResult::Ok);
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+
+        std::vector<DotMatrixFrame> states{w.frame};
+        QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(80, 45));
+        states.push_back(w.frame);
+        w.modals.openAnswer = file;
+        w.dlg->findChild<QPushButton *>("load")->click();
+        states.push_back(w.frame);
+        Key(w, Qt::CTRL | Qt::Key_I);
+        states.push_back(w.frame);
+        w.modals.textAnswer = QStringLiteral("Hi");
+        w.dlg->OnText();
+        states.push_back(w.frame);
+        w.dlg->findChild<QPushButton *>("clear")->click();
+        states.push_back(w.frame);
+        QCOMPARE(states.back(), DotMatrixFrame{});
+
+        for (int step = int(states.size()) - 2; step >= 0; --step) {
+            Key(w, Qt::CTRL | Qt::Key_Z);
+            QCOMPARE(w.frame, states[step]);
+        }
+        Key(w, Qt::CTRL | Qt::Key_Z); // nothing left to undo
+        QCOMPARE(w.frame, states[0]);
+        Key(w, Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        QCOMPARE(w.frame, states[1]);
+        Key(w, Qt::CTRL | Qt::Key_Y);
+        QCOMPARE(w.frame, states[2]);
+        // A new change drops the rest of the redo steps.
+        Key(w, Qt::CTRL | Qt::Key_Left);
+        Key(w, Qt::CTRL | Qt::Key_Y);
+        DotMatrixFrame shifted = states[2];
+        ShiftLeft(shifted);
+        QCOMPARE(w.frame, shifted);
+    }
+
+    void strokeDrawsEveryDotCrossedAndUndoesAsOneStep() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        QTest::mousePress(w.dlg.get(), Qt::LeftButton, {}, QPoint(30, 31));
+        QTest::mouseMove(w.dlg.get(), QPoint(220, 31)); // one fast move over 20 dots
+        QTest::mouseMove(w.dlg.get(), QPoint(220, 81));
+        QTest::mouseRelease(w.dlg.get(), Qt::LeftButton, {}, QPoint(220, 81));
+        for (int x = 0; x <= 19; ++x)
+            QVERIFY2(w.frame.Dot(x / 5, 0, x % 5), qPrintable(QString::number(x)));
+        for (int row = 0; row <= 5; ++row)
+            QVERIFY(w.frame.Dot(3, row, 4));
+
+        // Pressing a lit dot erases along the stroke.
+        const DotMatrixFrame drawn = w.frame;
+        QTest::mousePress(w.dlg.get(), Qt::LeftButton, {}, QPoint(30, 31));
+        QTest::mouseMove(w.dlg.get(), QPoint(120, 31));
+        QTest::mouseRelease(w.dlg.get(), Qt::LeftButton, {}, QPoint(120, 31));
+        for (int x = 0; x <= 9; ++x)
+            QVERIFY(!w.frame.Dot(x / 5, 0, x % 5));
+        QVERIFY(w.frame.Dot(2, 0, 0));
+
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, drawn);
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, DotMatrixFrame{});
+    }
+
+    void textDrawsOneCharacterPerCell() {
+        WindowFixture w;
+        w.frame = Pattern();
+        w.dlg->OnText(); // cancelled
+        QCOMPARE(w.frame, Pattern());
+        QCOMPARE(w.modals.textMaxLength, 8);
+        w.modals.textAnswer = QStringLiteral("Né 42");
+        w.dlg->OnText();
+        DotMatrixFrame expected;
+        DrawText(expected, "N? 42");
+        QCOMPARE(w.frame, expected);
+    }
+
+    void copyAndPaste() {
+        WindowFixture w;
+        w.frame = Pattern();
+        w.dlg->OnCopy();
+        QCOMPARE(QGuiApplication::clipboard()->text().toStdString(), FormatPattern(Pattern()));
+        w.frame.Clear();
+        w.dlg->OnPaste();
+        QCOMPARE(w.frame, Pattern());
+
+        QGuiApplication::clipboard()->setText(QString::fromStdString(FormatCArray(Pattern())));
+        w.frame.Clear();
+        w.dlg->OnPaste();
+        QCOMPARE(w.frame, Pattern());
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
+        w.dlg->OnPaste();
+        QCOMPARE(w.frame, Pattern());
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("The clipboard holds no pattern."));
+    }
+
+    void exportsWriteTheFieldOrReportTheFailure() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.frame = Pattern();
+        w.modals.saveAnswer = dir.filePath("field.png");
+        w.dlg->OnExportPng();
+        QCOMPARE(w.modals.saveFilter, QStringLiteral("PNG image (*.png)"));
+        QImage png(w.modals.saveAnswer);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), FieldPicture(Pattern(), true));
+
+        w.modals.saveAnswer = dir.filePath("field.c");
+        w.dlg->OnExportC();
+        QFile c(w.modals.saveAnswer);
+        QVERIFY(c.open(QIODevice::ReadOnly));
+        QCOMPARE(c.readAll().toStdString(), FormatCArray(Pattern()));
+        QVERIFY(w.modals.messages.empty());
+
+        w.modals.saveAnswer = QStringLiteral("/dev/full");
+        w.dlg->OnExportC();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR CAN'T WRITE FILE"));
+    }
+};
+
+QTEST_MAIN(EditCommandsTest)
+#include "edit_commands_test.moc"

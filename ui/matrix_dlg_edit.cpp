@@ -1,0 +1,69 @@
+// The editing commands of the main window's menu.
+#include "ui/matrix_dlg.h"
+
+#include "core/font.h"
+#include "core/pattern_file.h"
+#include "core/pattern_text.h"
+#include "ui/modals.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+
+void CMatrixDlg::Edit(const std::function<void(DotMatrixFrame &)> &change) {
+    const DotMatrixFrame before = m_frame;
+    change(m_frame);
+    m_history.Record(before, m_frame);
+}
+
+void CMatrixDlg::OnUndo() { m_history.Undo(m_frame); }
+
+void CMatrixDlg::OnRedo() { m_history.Redo(m_frame); }
+
+void CMatrixDlg::OnText() {
+    const auto text =
+        m_modals.AskText(this, QStringLiteral("Text (up to 8 characters):"), int(kTextLength));
+    // One byte per character, so that a character the font lacks takes one cell, as '?'.
+    if (text)
+        Edit([&](DotMatrixFrame &frame) { DrawText(frame, text->toLatin1().toStdString()); });
+}
+
+void CMatrixDlg::OnCopy() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(FormatPattern(m_frame)));
+}
+
+void CMatrixDlg::OnPaste() {
+    const auto codes = ParsePatternText(QGuiApplication::clipboard()->text().toStdString());
+    if (!codes) {
+        m_modals.ShowMessage(this, QStringLiteral("The clipboard holds no pattern."),
+                             MessageIcon::Warning,
+                             QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
+                                            "(0x00,0x7C,...) or as C source prints them "
+                                            "(0x00, 0x7C, ...)."));
+        return;
+    }
+    Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
+}
+
+void CMatrixDlg::OnExportPng() {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    FieldPicture(m_frame, m_grid->isChecked()).save(&buffer, "PNG");
+    ExportFile(QStringLiteral("PNG image (*.png)"), QStringLiteral("png"), png);
+}
+
+void CMatrixDlg::OnExportC() {
+    ExportFile(QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
+               QByteArray::fromStdString(FormatCArray(m_frame)));
+}
+
+void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
+                            const QByteArray &bytes) {
+    const QString path = m_modals.SaveFileName(this, nameFilter, suffix);
+    if (!path.isEmpty())
+        ReportWrite(WriteFileReplacing(QFile::encodeName(path).toStdString(),
+                                       std::string_view(bytes.constData(), bytes.size())));
+}
