@@ -14,11 +14,19 @@
 #include <map>
 
 namespace {
-QImage Surface() {
-    QImage surface(633, 154, QImage::Format_ARGB32_Premultiplied);
-    surface.fill(Qt::transparent);
-    return surface;
-}
+// A laid-out field on a window-sized surface, with a checked Grid box.
+struct Field {
+    Field() {
+        surface.fill(Qt::transparent);
+        dc.setCompositionMode(QPainter::CompositionMode_Source);
+        grid.setChecked(true);
+        field.LayoutPass(dc);
+    }
+    QImage surface{633, 154, QImage::Format_ARGB32_Premultiplied};
+    QPainter dc{&surface};
+    QCheckBox grid;
+    LedField field;
+};
 
 DotMatrixFrame Checkerboard() {
     DotMatrixFrame frame;
@@ -28,55 +36,38 @@ DotMatrixFrame Checkerboard() {
 }
 
 void BM_RefreshUnchanged(benchmark::State &state) {
-    QImage surface = Surface();
-    QPainter dc(&surface);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    QCheckBox grid;
-    grid.setChecked(true);
-    LedField field;
-    field.LayoutPass(dc);
+    Field f;
     const DotMatrixFrame frame = Checkerboard();
-    field.RefreshPass(dc, frame, grid.isChecked());
+    f.field.RefreshPass(f.dc, frame, f.grid.isChecked());
     for (auto _ : state)
-        benchmark::DoNotOptimize(field.RefreshPass(dc, frame, grid.isChecked()));
+        benchmark::DoNotOptimize(f.field.RefreshPass(f.dc, frame, f.grid.isChecked()));
 }
 BENCHMARK(BM_RefreshUnchanged);
 
 void BM_RefreshAllChanged(benchmark::State &state) {
-    QImage surface = Surface();
-    QPainter dc(&surface);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    QCheckBox grid;
-    grid.setChecked(true);
-    LedField field;
-    field.LayoutPass(dc);
+    Field f;
     DotMatrixFrame frames[2];
     for (int index = 0; index < kDots; ++index)
         frames[1].Toggle(index / 35, index % 35 / 5, index % 5);
     int which = 0;
     for (auto _ : state) {
         which ^= 1;
-        benchmark::DoNotOptimize(field.RefreshPass(dc, frames[which], grid.isChecked()));
+        benchmark::DoNotOptimize(f.field.RefreshPass(f.dc, frames[which], f.grid.isChecked()));
     }
 }
 BENCHMARK(BM_RefreshAllChanged);
 
 // Every LED: read the box, load its image, draw it.
 void BM_RefreshNaive(benchmark::State &state) {
-    QImage surface = Surface();
-    QPainter dc(&surface);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    QCheckBox grid;
-    grid.setChecked(true);
-    LedField field;
-    field.LayoutPass(dc);
+    Field f;
     const DotMatrixFrame frame = Checkerboard();
     for (auto _ : state) {
         for (int index = 0; index < kDots; ++index) {
-            const int shown = DisplayState(frame.DotAt(index), grid.isChecked());
+            const int shown = DisplayState(frame.DotAt(index), f.grid.isChecked());
             const int id = shown == 1 ? IDB_LED_ON : shown == -1 ? IDB_LED_BLANK : IDB_LED_OFF;
             const QImage image(ResourcePath(id));
-            dc.drawImage(QPoint(g_leds[index].m_x, g_leds[index].m_y), image, QRect(0, 0, 10, 10));
+            f.dc.drawImage(QPoint(g_leds[index].m_x, g_leds[index].m_y), image,
+                           QRect(0, 0, 10, 10));
         }
     }
 }
