@@ -76,10 +76,7 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
         if (number % 2 == 0) {
             m_codes[kColumns * slot.cell + slot.column] = byte;
         } else if (byte != kDc2) {
-            return Fail(byte, offset, number,
-                        "DC2 (0x12) for cell " + std::to_string(slot.cell) + ", column " +
-                            std::to_string(slot.column),
-                        afterDle);
+            return Fail(byte, offset, number, "DC2 (0x12)", afterDle);
         }
         m_position = number;
         return {};
@@ -113,10 +110,10 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
 }
 
 DecoderEvent StreamDecoder::Fail(std::uint8_t byte, std::uint64_t offset, int streamByte,
-                                 std::string expected, bool afterDle) {
+                                 const char *expected, bool afterDle) {
     DecoderEvent event;
     if (m_reporting)
-        event = {DecoderEvent::Kind::Error, byte, offset, streamByte, std::move(expected)};
+        event = {DecoderEvent::Kind::Error, byte, offset, streamByte, expected};
     m_reporting = false;
     m_synPending = false;
 
@@ -154,5 +151,11 @@ std::string DescribeError(const DecoderEvent &error) {
         "byte " + DescribeByte(error.byte) + " at offset " + std::to_string(error.offset);
     if (error.streamByte > 0)
         line += " (stream byte " + std::to_string(error.streamByte) + ")";
-    return line + ": expected " + error.expected;
+    line += std::string(": expected ") + error.expected;
+    if (error.streamByte >= kFirstPairByte && error.streamByte < kTrailerByte) {
+        const Slot slot = SlotOfPair((error.streamByte - kFirstPairByte) / 2);
+        line +=
+            " for cell " + std::to_string(slot.cell) + ", column " + std::to_string(slot.column);
+    }
+    return line;
 }

@@ -27,7 +27,7 @@ struct DecoderEvent {
     // came between streams or after a lone SYN.
     int streamByte = 0;
     // What was due there, such as "DC2 (0x12)".
-    std::string expected;
+    const char *expected = "";
 };
 
 // Decodes the display's input, one byte at a time: probes (SYN SYN) between streams, and upload
@@ -53,7 +53,7 @@ private:
 
     DecoderEvent Idle(std::uint8_t byte);
     DecoderEvent InStream(std::uint8_t byte, bool afterDle);
-    DecoderEvent Fail(std::uint8_t byte, std::uint64_t offset, int streamByte, std::string expected,
+    DecoderEvent Fail(std::uint8_t byte, std::uint64_t offset, int streamByte, const char *expected,
                       bool afterDle);
     void StartStream();
 
@@ -73,6 +73,6 @@ private:
 // "0x41 'A'" for a printable byte, "0x10" for any other: the form errors name bytes in.
 std::string DescribeByte(std::uint8_t byte);
 
-// The one-line report of an Error event: "byte 0x41 'A' at offset 7 (stream byte 8): expected
-// DC2 (0x12) for cell 7, column 0".
+// The one-line report of an Error event, naming the pair for a DC2 that was due: "byte 0x41 'A'
+// at offset 7 (stream byte 9): expected DC2 (0x12) for cell 6, column 0".
 std::string DescribeError(const DecoderEvent &error);
