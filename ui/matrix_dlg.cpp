@@ -120,22 +120,22 @@ void CMatrixDlg::CreateMenu() {
     m_menu->insertSeparator(m_menuSeparator);
     AddCommand(QStringLiteral("Shift &Left"), {Qt::CTRL | Qt::Key_Left},
                [this] { Edit(ShiftLeft); });
-    AddCommand(QStringLiteral("Shift &Right"), {Qt::CTRL | Qt::Key_Right},
+    AddCommand(QStringLiteral("Shift Ri&ght"), {Qt::CTRL | Qt::Key_Right},
                [this] { Edit(ShiftRight); });
-    AddCommand(QStringLiteral("Shift &Up"), {Qt::CTRL | Qt::Key_Up}, [this] { Edit(ShiftUp); });
+    AddCommand(QStringLiteral("Shift U&p"), {Qt::CTRL | Qt::Key_Up}, [this] { Edit(ShiftUp); });
     AddCommand(QStringLiteral("Shift &Down"), {Qt::CTRL | Qt::Key_Down},
                [this] { Edit(ShiftDown); });
     AddCommand(QStringLiteral("&Invert"), {Qt::CTRL | Qt::Key_I}, [this] { Edit(Invert); });
     AddCommand(QStringLiteral("&Mirror Left-Right"), {Qt::CTRL | Qt::Key_M},
                [this] { Edit(MirrorLeftRight); });
-    AddCommand(QStringLiteral("Mirror &Top-Bottom"), {Qt::CTRL | Qt::SHIFT | Qt::Key_M},
+    AddCommand(QStringLiteral("Mirror Top-&Bottom"), {Qt::CTRL | Qt::SHIFT | Qt::Key_M},
                [this] { Edit(MirrorTopBottom); });
-    AddCommand(QStringLiteral("Te&xt..."), {Qt::CTRL | Qt::Key_T}, [this] { OnText(); });
+    AddCommand(QStringLiteral("&Text..."), {Qt::CTRL | Qt::Key_T}, [this] { OnText(); });
     m_menu->insertSeparator(m_menuSeparator);
     AddCommand(QStringLiteral("&Copy"), {Qt::CTRL | Qt::Key_C}, [this] { OnCopy(); });
-    AddCommand(QStringLiteral("&Paste"), {Qt::CTRL | Qt::Key_V}, [this] { OnPaste(); });
-    AddCommand(QStringLiteral("Export &PNG..."), {Qt::CTRL | Qt::Key_E}, [this] { OnExportPng(); });
-    AddCommand(QStringLiteral("Export &C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+    AddCommand(QStringLiteral("Pa&ste"), {Qt::CTRL | Qt::Key_V}, [this] { OnPaste(); });
+    AddCommand(QStringLiteral("Export P&NG..."), {Qt::CTRL | Qt::Key_E}, [this] { OnExportPng(); });
+    AddCommand(QStringLiteral("E&xport C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
                [this] { OnExportC(); });
     m_menu->insertSeparator(m_menuSeparator);
     AddCommand(QStringLiteral("&Help"), {QKeySequence::HelpContents}, [this] { OnHelp(); });
@@ -230,10 +230,10 @@ bool CMatrixDlg::event(QEvent *event) {
         if (QRect(kLampPosition, QSize(kLampSize, kLampSize)).contains(help->pos()) &&
             !status.isEmpty())
             // As escaped rich text, so that no byte of the reply is taken for markup.
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("<p style='white-space:pre'>%1</p>")
-                                   .arg(status.toHtmlEscaped()),
-                               this);
+            QToolTip::showText(
+                help->globalPos(),
+                QStringLiteral("<p style='white-space:pre'>%1</p>").arg(status.toHtmlEscaped()),
+                this);
         else
             QToolTip::hideText();
         return true;

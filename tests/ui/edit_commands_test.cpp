@@ -40,14 +40,23 @@ private slots:
         WindowFixture w;
         const QList<QAction *> entries = w.dlg->WindowMenu()->actions();
         const int about = int(entries.size()) - 1;
-        for (const char *text : {"&Undo", "&Redo", "Shift &Left", "&Invert", "Te&xt...", "&Copy",
-                                 "&Paste", "Export &PNG...", "Export &C..."}) {
+        for (const char *text : {"&Undo", "&Redo", "Shift &Left", "&Invert", "&Text...", "&Copy",
+                                 "Pa&ste", "Export P&NG...", "E&xport C..."}) {
             QAction *entry = Entry(w, QString::fromLatin1(text));
             QVERIFY2(entry, text);
             QVERIFY(entries.indexOf(entry) < about - 1);
             QVERIFY(!entry->shortcut().isEmpty());
             QVERIFY(entry->isShortcutVisibleInContextMenu());
         }
+        // Every entry has its own mnemonic.
+        QSet<QKeySequence> mnemonics;
+        qsizetype named = 0;
+        for (QAction *entry : entries)
+            if (!entry->isSeparator()) {
+                mnemonics.insert(QKeySequence::mnemonic(entry->text()));
+                ++named;
+            }
+        QCOMPARE(mnemonics.size(), named);
         QCOMPARE(Entry(w, "&Redo")->shortcuts(),
                  (QList<QKeySequence>{Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}));
     }
