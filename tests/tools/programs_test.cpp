@@ -4,6 +4,9 @@
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "link/display_protocol.h"
+#include "link/serial_port.h"
+#include "tests/link/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +162,31 @@ TEST_F(ProgramsTest, TheDisplayReportsABrokenStreamAndTakesTheNextOne) {
     ASSERT_EQ(LoadPattern(Path("saved.pat"), frame), PatternFileResult::Ok);
     EXPECT_EQ(frame.EncodeColumn(0, 0), 0xFE);
     EXPECT_EQ(FormatPattern(frame).substr(5), Repeat("0x00,", 39));
+}
+
+// --device takes a serial port that exists; a pseudo-terminal's slave stands in for one, and the
+// test plays the window at the master end.
+TEST_F(ProgramsTest, TheDisplayListensOnAGivenDevice) {
+    PseudoTerminal line;
+    ChildProcess display(kDisplay, {"--device", line.Device(), "--once", "--save", Path("got.pat")},
+                         kPlainLocale);
+    ASSERT_EQ(display.ReadLine(), line.Device()) << display.Err();
+
+    SerialPort window;
+    window.handle = line.Master();
+    // As OpenPort leaves a port: non-blocking, so that the time-outs end the probe's read.
+    ASSERT_EQ(::fcntl(window.handle, F_SETFL, ::fcntl(window.handle, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_EQ(SetPortTimeouts(window.handle, kDisplayTimeouts), 0u);
+    ProbeDisplay(window);
+    EXPECT_EQ(window.detectionStatus, "Device detected : ORVANE VIRTUAL DISPLAY");
+    DotMatrixFrame frame;
+    DrawText(frame, "device");
+    UploadFrame(window, frame);
+
+    EXPECT_EQ(display.Finish(), 0) << display.Err();
+    DotMatrixFrame got;
+    ASSERT_EQ(LoadPattern(Path("got.pat"), got), PatternFileResult::Ok);
+    EXPECT_EQ(got, frame);
 }
 
 struct CommandLineCase {
