@@ -243,6 +243,8 @@ int main(int argc, char **argv) {
     if (const auto status = ParseOptions(argc, argv, options))
         return *status;
 
+    // Before the link exists, so that whoever sees the link can stop the display cleanly.
+    InstallStopHandlers();
     Line line;
     if (options.device.empty()) {
         if (const std::uint32_t error = OpenPseudoTerminal(line))
@@ -259,7 +261,6 @@ int main(int argc, char **argv) {
             return Failure("can't make the link " + options.link + ": " +
                            std::strerror(static_cast<int>(error)));
 
-    InstallStopHandlers();
     std::printf("%s\n", line.device.c_str());
     std::fflush(stdout);
 
