@@ -72,16 +72,23 @@ void UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
     SendPair(port, kDle, kStx);
 }
 
-std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName) {
+std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {
     port.baudRate = kDisplayBaud;
     if (StateOf(port.handle) == PortState::Open)
         ClosePort(port.handle);
     port.detectionStatus = kDeviceNotFound;
-    const std::uint32_t error =
-        OpenPort(port.handle, DeviceForPortName(listName), port.baudRate, false);
+    const std::uint32_t error = OpenPort(port.handle, device, port.baudRate, false);
     if (error == 0)
         ProbeDisplay(port);
     return error;
+}
+
+std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName) {
+    return ConnectDevice(port, DeviceForPortName(listName));
+}
+
+std::string OpenFailureMessage(const std::string &portName) {
+    return "ERROR , enable to open port " + portName + " ";
 }
 
 std::string FormatOpenFailure(const std::string &device, std::uint32_t error,

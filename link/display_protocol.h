@@ -45,11 +45,16 @@ void ProbeDisplay(SerialPort &port);
 void UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
 
 // The Open Port command. Sets baudRate to kDisplayBaud, closes an open handle (ignoring the
-// result), sets detectionStatus to kDeviceNotFound and opens the device that DeviceForPortName
-// gives for listName. Returns OpenPort's error number. On success the port is open and probed
-// (ProbeDisplay); on failure its handle is kInvalidHandle, no port is open and detectionStatus is
-// kDeviceNotFound.
+// result), sets detectionStatus to kDeviceNotFound and opens device. Returns OpenPort's error
+// number. On success the port is open and probed (ProbeDisplay); on failure its handle is
+// kInvalidHandle, no port is open and detectionStatus is kDeviceNotFound.
+std::uint32_t ConnectDevice(SerialPort &port, const std::string &device);
+
+// ConnectDevice for the device that DeviceForPortName gives for listName.
 std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName);
+
+// The message that reports a failed Open Port of the named port.
+std::string OpenFailureMessage(const std::string &portName);
 
 // The details under the open-failure message, one item a line: the device tried (or that the
 // entry names none), the system's reason for error, and for the usual causes a hint: the dialout

@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char *kName = "orvane-cli";
 
-// The window's open-failure text (ui/matrix_dlg.cpp), so that both name a failed port alike.
-constexpr const char *kOpenFailure = "ERROR , enable to open port %s ";
-
 constexpr const char *kDefaultPort = "COM4";
 
 constexpr const char *kUsage =
@@ -144,18 +141,6 @@ void Text(const std::vector<std::string> &args) {
     }
 }
 
-// Opens the port as Open Port does: a list name through the window's mapping, or a device path
-// as it stands. Returns OpenPort's error number, with the detection status set.
-std::uint32_t Connect(SerialPort &port, const std::string &name) {
-    if (name.find('/') == std::string::npos)
-        return ConnectDisplay(port, name);
-    port.detectionStatus = kDeviceNotFound;
-    const std::uint32_t error = OpenPort(port.handle, name, kDisplayBaud, false);
-    if (error == 0)
-        ProbeDisplay(port);
-    return error;
-}
-
 void Send(const std::vector<std::string> &args) {
     std::string name = kDefaultPort;
     std::vector<std::string> rest;
@@ -172,15 +157,13 @@ void Send(const std::vector<std::string> &args) {
     }
     const DotMatrixFrame frame = LoadFiles(Operands(rest, "send"), "send");
 
+    // A list name goes through the window's mapping; a device path is used as it stands.
+    const std::string device = name.find('/') == std::string::npos ? DeviceForPortName(name) : name;
     SerialPort port;
-    if (const std::uint32_t error = Connect(port, name)) {
-        char message[256];
-        std::snprintf(message, sizeof message, kOpenFailure, name.c_str());
-        const std::string details = name.find('/') == std::string::npos
-                                        ? DescribeOpenFailure(name, error)
-                                        : FormatOpenFailure(name, error, ListSerialDevices());
+    if (const std::uint32_t error = ConnectDevice(port, device)) {
+        const std::string details = FormatOpenFailure(device, error, ListSerialDevices());
         // The window's message is the error line; the reason follows it, indented.
-        std::string text = std::string(kName) + ": " + message + "\n  ";
+        std::string text = std::string(kName) + ": " + OpenFailureMessage(name) + "\n  ";
         for (const char c : details)
             text += c == '\n' ? std::string("\n  ") : std::string(1, c);
         std::fprintf(stderr, "%s\n", text.c_str());

@@ -321,6 +321,7 @@ void CMatrixDlg::OnOpenPort() {
     const std::uint32_t error = ConnectDisplay(m_port, name.toStdString());
     if (error != 0)
         m_modals.ShowMessage(
-            this, QStringLiteral("ERROR , enable to open port %1 ").arg(name), MessageIcon::Warning,
+            this, QString::fromStdString(OpenFailureMessage(name.toStdString())),
+            MessageIcon::Warning,
             QString::fromStdString(DescribeOpenFailure(name.toStdString(), error)));
 }
