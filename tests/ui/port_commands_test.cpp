@@ -1,10 +1,13 @@
 #include "../link/pseudo_terminal.h"
+#include "core/pattern_file.h"
 #include "ui/images.h"
 #include "ui/resource.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
 #include <thread>
@@ -67,6 +70,29 @@ private slots:
         w.frame.Toggle(7, 6, 4);
         Button(w, "test")->click();
         QCOMPARE(display.ReadMaster(88), ExpectedStream(w.frame));
+        qunsetenv("ORVANE_COM4");
+    }
+
+    void testIntoTheVirtualDisplayGivesBackTheFrame() {
+        QTemporaryDir dir;
+        const QString received = dir.filePath("received");
+        QProcess display;
+        display.start(QStringLiteral(ORVANE_DISPLAY), {"--once", "--save", received});
+        QVERIFY(display.waitForReadyRead(5000));
+        const QByteArray device = display.readLine().trimmed();
+        qputenv("ORVANE_COM4", device);
+        WindowFixture w;
+        Button(w, "openPort")->click();
+        QCOMPARE(w.port.detectionStatus, std::string("Device detected : ORVANE VIRTUAL DISPLAY"));
+        w.dlg->OnTimer();
+        w.modals.textAnswer = QStringLiteral("Orvane!");
+        w.dlg->OnText();
+        Button(w, "test")->click();
+        QVERIFY(display.waitForFinished(5000));
+        QCOMPARE(display.exitCode(), 0);
+        DotMatrixFrame back;
+        QVERIFY(LoadPattern(received.toStdString(), back) == WriteResult::Ok);
+        QCOMPARE(back, w.frame);
         qunsetenv("ORVANE_COM4");
     }
 
