@@ -7,10 +7,12 @@
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,13 +163,14 @@ void Send(const std::vector<std::string> &args) {
     const std::string device = name.find('/') == std::string::npos ? DeviceForPortName(name) : name;
     SerialPort port;
     if (const std::uint32_t error = ConnectDevice(port, device)) {
-        const std::string details = FormatOpenFailure(device, error, ListSerialDevices());
-        // The window's message is the error line; the reason follows it, indented.
-        std::string text = std::string(kName) + ": " + OpenFailureMessage(name) + "\n  ";
-        for (const char c : details)
-            text += c == '\n' ? std::string("\n  ") : std::string(1, c);
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::exit(1);
+        // The window's message, then its details on the same line: every error is one line.
+        std::string text = OpenFailureMessage(name) + "-";
+        std::istringstream details(FormatOpenFailure(device, error, ListSerialDevices()));
+        for (std::string line; std::getline(details, line);) {
+            text += text.back() == ':' || text.back() == '-' ? " " : "; ";
+            text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        }
+        Failure(text);
     }
     std::printf("%s\n", PrintableStatus(port.detectionStatus).c_str());
     std::fflush(stdout);

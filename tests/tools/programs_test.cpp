@@ -8,6 +8,7 @@
 #include "link/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -279,7 +280,11 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
         SCOPED_TRACE(command);
         const ProgramResult result = RunProgram(*c.program, c.args);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(FirstLine(result.err), c.error);
+        // One line; an open failure's line goes on with the reason after the window's message.
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        const bool portFailure = c.error.find("enable to open port") != std::string::npos;
+        EXPECT_EQ(portFailure ? result.err.substr(0, c.error.size()) : FirstLine(result.err),
+                  c.error);
         EXPECT_EQ(result.out, "");
     }
     // The file the failed link was to replace is untouched.
