@@ -168,14 +168,22 @@ DotGlyphs TerminalGlyphs() {
     return {};
 }
 
-void InstallStopHandlers() {
+// The stop signals stay blocked except inside the loop's ppoll(), so one that comes between the
+// loop's look at the flag and the wait still ends the wait. Returns the mask to wait with.
+sigset_t InstallStopHandlers() {
     struct sigaction action {};
-    // No SA_RESTART: poll() must return so that the loop sees the flag.
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal, &action, nullptr);
+        sigaddset(&stops, signal);
+    }
     std::signal(SIGPIPE, SIG_IGN);
+    sigset_t waitMask;
+    ::sigprocmask(SIG_BLOCK, &stops, &waitMask);
+    return waitMask;
 }
 
 // What the loop does with a decoder event. Returns an exit status when the program should end.
@@ -210,13 +218,13 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
     return std::nullopt;
 }
 
-int Listen(const Options &options, const Line &line) {
+int Listen(const Options &options, const Line &line, const sigset_t &waitMask) {
     const DotGlyphs glyphs = TerminalGlyphs();
     StreamDecoder decoder;
     int frames = 0;
     while (!g_stop) {
         pollfd watch{line.fd, POLLIN, 0};
-        if (::poll(&watch, 1, -1) < 0) {
+        if (::ppoll(&watch, 1, nullptr, &waitMask) < 0) {
             if (errno == EINTR)
                 continue;
             return Failure(std::string("poll failed: ") + std::strerror(errno));
@@ -244,7 +252,7 @@ int main(int argc, char **argv) {
         return *status;
 
     // Before the link exists, so that whoever sees the link can stop the display cleanly.
-    InstallStopHandlers();
+    const sigset_t waitMask = InstallStopHandlers();
     Line line;
     if (options.device.empty()) {
         if (const std::uint32_t error = OpenPseudoTerminal(line))
@@ -264,7 +272,7 @@ int main(int argc, char **argv) {
     std::printf("%s\n", line.device.c_str());
     std::fflush(stdout);
 
-    const int status = Listen(options, line);
+    const int status = Listen(options, line, waitMask);
     if (!options.link.empty())
         RemoveLink(options.link, line.device);
     if (!options.device.empty())
