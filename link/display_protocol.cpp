@@ -65,10 +65,10 @@ void UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
     codes = frame.EncodeAll();
     SendPair(port, kDc1, 0x00);
     SendPair(port, kDc3, 0x00);
-    // The display takes the data column by column, from the rightmost cell to the leftmost.
-    for (int column = 0; column < kColumns; ++column)
-        for (int cell = kCells - 1; cell >= 0; --cell)
-            SendPair(port, kDc2, codes[kColumns * cell + column]);
+    for (int pair = 0; pair < kColumnCodes; ++pair) {
+        const PairSlot slot = SlotOfPair(pair);
+        SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column]);
+    }
     SendPair(port, kDle, kStx);
 }
 

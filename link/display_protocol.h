@@ -20,6 +20,14 @@ inline constexpr std::uint8_t kDc1 = 0x11;
 inline constexpr std::uint8_t kDc2 = 0x12;
 inline constexpr std::uint8_t kDc3 = 0x13;
 
+// Where the stream's data pair number pair (0-39) belongs: the pairs go column by column, and
+// within a column from the rightmost cell to the leftmost.
+struct PairSlot {
+    int cell;
+    int column;
+};
+constexpr PairSlot SlotOfPair(int pair) { return {kCells - 1 - pair % kCells, pair / kCells}; }
+
 // The rate every Open Port sets before opening.
 inline constexpr std::uint32_t kDisplayBaud = 115200;
 

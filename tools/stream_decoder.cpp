@@ -1,28 +1,15 @@
 #include "tools/stream_decoder.h"
 
+#include "link/display_protocol.h"
+
 #include <cstdio>
 
 namespace {
-
-constexpr std::uint8_t kStx = 0x02;
-constexpr std::uint8_t kDle = 0x10;
-constexpr std::uint8_t kDc1 = 0x11;
-constexpr std::uint8_t kDc2 = 0x12;
-constexpr std::uint8_t kDc3 = 0x13;
-constexpr std::uint8_t kSyn = 0x16;
 
 // Stream bytes 7-86 are the 40 pairs; the last pair ends at byte 86.
 constexpr int kFirstPairByte = 7;
 constexpr int kTrailerByte = kFirstPairByte + 2 * kColumnCodes;
 constexpr int kStreamBytes = kTrailerByte + 1;
-
-struct Slot {
-    int cell;
-    int column;
-};
-
-// The pairs run column by column, and within a column from cell 7 down to cell 0.
-Slot SlotOfPair(int pair) { return {kCells - 1 - pair % kCells, pair / kCells}; }
 
 DecoderEvent Event(DecoderEvent::Kind kind) {
     DecoderEvent event;
@@ -72,7 +59,7 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
     const std::uint64_t offset = m_fed - 1;
     if (number >= kFirstPairByte && number < kTrailerByte) {
         const int pair = (number - kFirstPairByte) / 2;
-        const Slot slot = SlotOfPair(pair);
+        const PairSlot slot = SlotOfPair(pair);
         if (number % 2 == 0) {
             m_codes[kColumns * slot.cell + slot.column] = byte;
         } else if (byte != kDc2) {
@@ -153,7 +140,7 @@ std::string DescribeError(const DecoderEvent &error) {
         line += " (stream byte " + std::to_string(error.streamByte) + ")";
     line += std::string(": expected ") + error.expected;
     if (error.streamByte >= kFirstPairByte && error.streamByte < kTrailerByte) {
-        const Slot slot = SlotOfPair((error.streamByte - kFirstPairByte) / 2);
+        const PairSlot slot = SlotOfPair((error.streamByte - kFirstPairByte) / 2);
         line +=
             " for cell " + std::to_string(slot.cell) + ", column " + std::to_string(slot.column);
     }
