@@ -30,10 +30,6 @@ bool UndoHistory::Redo(DotMatrixFrame &current) {
     return true;
 }
 
-void UndoHistory::Clear() {
-    m_undo.clear();
-    m_redo.clear();
-}
 
 void UndoHistory::PushUndo(const ColumnSequence &state) {
     m_undo.push_back(state);

@@ -35,8 +35,6 @@ public:
     std::size_t UndoSteps() const { return m_undo.size(); }
     std::size_t RedoSteps() const { return m_redo.size(); }
 
-    // Forgets every step.
-    void Clear();
 
 private:
     void PushUndo(const ColumnSequence &state);

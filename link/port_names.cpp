@@ -60,6 +60,14 @@ bool SerialNodePresent(const std::string &device) {
 
 } // namespace
 
+std::vector<std::string> PortListNames() {
+    std::vector<std::string> names;
+    for (int n = 1; n <= kPortCount; ++n)
+        names.push_back("COM" + std::to_string(n));
+    names.emplace_back();
+    return names;
+}
+
 std::string DeviceForPortName(const std::string &listName) {
     const int n = PortNumber(listName);
     if (n == 0)
@@ -80,8 +88,7 @@ std::vector<SerialDevice> ListSerialDevices() {
                            [&device](const SerialDevice &d) { return d.device == device; });
     };
 
-    for (int n = 1; n <= kPortCount; ++n) {
-        const std::string name = "COM" + std::to_string(n);
+    for (const std::string &name : PortListNames()) {
         const std::string device = DeviceForPortName(name);
         if (!listed(device) && SerialNodePresent(device))
             devices.push_back({device, name});

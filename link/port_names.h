@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// The entries of the port list, in order: "COM1" to "COM20", then the empty entry.
+std::vector<std::string> PortListNames();
+
 // The device that an entry of the port list names. COM1-COM4 are /dev/ttyS0-/dev/ttyS3,
 // COM5-COM12 /dev/ttyUSB0-/dev/ttyUSB7 and COM13-COM20 /dev/ttyACM0-/dev/ttyACM7. A non-empty
 // environment variable ORVANE_COMn (ORVANE_COM4=/dev/ttyUSB0) replaces the device of COMn. Any

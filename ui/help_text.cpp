@@ -4,8 +4,9 @@
 
 QString HelpHtml() {
     QString ports;
-    for (int n = 1; n <= 20; ++n) {
-        const std::string name = "COM" + std::to_string(n);
+    for (const std::string &name : PortListNames()) {
+        if (name.empty())
+            continue;
         ports += QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
                      .arg(QString::fromStdString(name),
                           QString::fromStdString(DeviceForPortName(name)).toHtmlEscaped());

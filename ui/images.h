@@ -10,5 +10,5 @@ QString ResourcePath(int id);
 // kept, so drawing never loads an image again.
 const QImage &ResourceImage(int id);
 
-// The application icon (IDR_MAINFRAME) at 32 x 32 and 16 x 16.
+// The application icon (resource 128) at 32 x 32 and 16 x 16.
 QIcon ApplicationIcon();

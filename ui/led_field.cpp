@@ -43,11 +43,11 @@ QImage FieldPicture(const DotMatrixFrame &frame, bool grid) {
     picture.fill(Qt::white);
     QPainter dc(&picture);
     dc.setCompositionMode(QPainter::CompositionMode_Source);
+    const QPoint offset = QPoint(kLedPitch, kLedPitch) - kFieldRect.topLeft();
     for (int index = 0; index < kDots; ++index) {
-        const int cell = index / (kColumns * kRows), row = index / kColumns % kRows;
+        const QPoint origin = LedOrigin(index) + offset;
         Cled led;
-        led.Place(0, kLedPitch + kCellPitch * cell + kLedPitch * (index % kColumns),
-                  kLedPitch + kLedPitch * row, dc);
+        led.Place(0, origin.x(), origin.y(), dc);
         led.Draw(DisplayState(frame.DotAt(index), grid), dc);
     }
     return picture;
@@ -58,8 +58,8 @@ QRect LedField::LayoutPass(QPainter &dc) {
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) {
                 const int index = DotMatrixFrame::Index(cell, row, column);
-                g_leds[index].Place(0, kFieldLeft + kCellPitch * cell + kLedPitch * column,
-                                    kFieldTop + kLedPitch * row, dc);
+                const QPoint origin = LedOrigin(index);
+                g_leds[index].Place(0, origin.x(), origin.y(), dc);
                 m_shown[index] = 0;
             }
     return kFieldRect;

@@ -18,6 +18,14 @@ inline constexpr int kLedPitch = 10;
 inline constexpr int kCellPitch = kColumns * kLedPitch;
 inline constexpr QRect kFieldRect(kFieldLeft, kFieldTop, kCells *kCellPitch, kRows *kLedPitch);
 
+// The top-left corner of the square of the LED at dot index (0-279).
+constexpr QPoint LedOrigin(int index) {
+    const int cell = index / (kColumns * kRows);
+    const int row = index / kColumns % kRows;
+    const int column = index % kColumns;
+    return QPoint(kFieldLeft + kCellPitch * cell + kLedPitch * column, kFieldTop + kLedPitch * row);
+}
+
 struct DotAddress {
     int cell;
     int row;

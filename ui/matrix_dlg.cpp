@@ -4,6 +4,7 @@
 #include "core/pattern_file.h"
 #include "core/transforms.h"
 #include "link/display_protocol.h"
+#include "link/port_names.h"
 #include "link/serial_port.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
@@ -23,6 +24,7 @@
 #include <QToolTip>
 
 namespace {
+const QString kCantOpenFile = QStringLiteral("ERROR CAN'T OPEN FILE");
 constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
 constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
 // The status bitmap that shows the closed lamp until the first tick draws over it.
@@ -31,7 +33,6 @@ constexpr QPoint kLampSpot(DialogUnitsX(384), DialogUnitsY(55));
 constexpr QPoint kLampPosition(575, 87);
 constexpr int kLampSize = 21;
 constexpr int kTickMs = 100;
-constexpr int kComPorts = 20;
 constexpr int kCom4 = 3;
 
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
@@ -98,9 +99,8 @@ void CMatrixDlg::CreateControls() {
 
 void CMatrixDlg::OnInitDialog() {
     CreateMenu();
-    for (int n = 1; n <= kComPorts; ++n)
-        m_portList->addItem(QStringLiteral("COM%1").arg(n));
-    m_portList->addItem(QString()); // the empty entry, which maps to no device
+    for (const std::string &name : PortListNames())
+        m_portList->addItem(QString::fromStdString(name));
     setWindowIcon(m_hIcon);
     m_frame.Clear();
     startTimer(kTickMs);
@@ -296,7 +296,7 @@ void CMatrixDlg::OnLoad() {
         return;
     const DotMatrixFrame before = m_frame;
     if (LoadPattern(QFile::encodeName(path).toStdString(), m_frame) != PatternFileResult::Ok)
-        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
+        m_modals.ShowMessage(this, kCantOpenFile, MessageIcon::None);
     m_history.Record(before, m_frame);
 }
 
@@ -308,7 +308,7 @@ void CMatrixDlg::OnSave() {
 
 void CMatrixDlg::ReportWrite(WriteResult result) {
     if (result == WriteResult::OpenFailed)
-        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon::None);
+        m_modals.ShowMessage(this, kCantOpenFile, MessageIcon::None);
     else if (result == WriteResult::WriteFailed)
         m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T WRITE FILE"), MessageIcon::None);
 }

@@ -3,7 +3,6 @@
 // Identifiers of the images and of the About command, shared by the window and its tests.
 enum ResourceId : int {
     IDM_ABOUTBOX = 0x10,
-    IDR_MAINFRAME = 128,
     IDB_LED_ON = 129,
     IDB_LED_OFF = 130,
     IDB_LED_ON_8 = 131,

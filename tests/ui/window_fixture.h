@@ -22,7 +22,5 @@ struct WindowFixture {
 
 // The square of LED `index` in a grab of the window.
 inline QImage LedPixels(const QImage &grab, int index) {
-    const int cell = index / 35, row = index % 35 / 5, column = index % 5;
-    return grab.copy(kFieldLeft + kCellPitch * cell + kLedPitch * column,
-                     kFieldTop + kLedPitch * row, kLedPitch, kLedPitch);
+    return grab.copy(QRect(LedOrigin(index), QSize(kLedPitch, kLedPitch)));
 }
