@@ -26,5 +26,4 @@ measure() {
 }
 
 QT_QPA_PLATFORM=offscreen measure "idle window" "$orvane"
-measure "bare 100 ms wake-up loop" python3 -c 'import time
-while True: time.sleep(0.1)'
+measure "bare 100 ms wake-up loop" perl -e 'select(undef, undef, undef, 0.1) while 1'
