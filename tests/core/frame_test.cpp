@@ -1,17 +1,9 @@
 #include "core/frame.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-DotMatrixFrame AllLit() {
-    DotMatrixFrame frame;
-    for (int cell = 0; cell < kCells; ++cell)
-        for (int row = 0; row < kRows; ++row)
-            for (int column = 0; column < kColumns; ++column)
-                frame.Toggle(cell, row, column);
-    return frame;
-}
 
 TEST(Frame, IndexIsColumnPlusFiveRowsPlusThirtyFiveCells) {
     EXPECT_EQ(DotMatrixFrame::Index(1, 2, 0), 45);

@@ -1,4 +1,5 @@
 #include "core/pattern_file.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,13 +105,6 @@ std::vector<int> Distinct40() {
     for (int k = 0; k < kColumnCodes; ++k)
         codes.push_back((k * 37 + 2) * 2 & 0xFE);
     return codes;
-}
-
-DotMatrixFrame AllLit() {
-    DotMatrixFrame frame;
-    for (int k = 0; k < kColumnCodes; ++k)
-        frame.DecodeColumn(k / kColumns, k % kColumns, 0xFE);
-    return frame;
 }
 
 DotMatrixFrame RandomFrame(std::mt19937 &random) {

@@ -6,6 +6,14 @@
 #include <string>
 #include <string_view>
 
+// Every dot lit.
+inline DotMatrixFrame AllLit() {
+    DotMatrixFrame frame;
+    for (int k = 0; k < kColumnCodes; ++k)
+        frame.DecodeColumn(k / kColumns, k % kColumns, 0xFE);
+    return frame;
+}
+
 // A frame drawn as the 40 x 7 picture, one string per row, '#' lit and '.' dark. '|' may stand
 // between cells for reading and is skipped.
 using Picture = std::array<std::string_view, kRows>;

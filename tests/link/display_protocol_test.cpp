@@ -1,4 +1,5 @@
 #include "link/display_protocol.h"
+#include "tests/core/picture.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/write_counter.h"
 
@@ -44,13 +45,6 @@ DotMatrixFrame FrameWith(const std::vector<Code> &codes) {
     DotMatrixFrame frame;
     for (const Code &c : codes)
         frame.DecodeColumn(c.cell, c.column, c.code);
-    return frame;
-}
-
-DotMatrixFrame AllLit() {
-    DotMatrixFrame frame;
-    for (int k = 0; k < kColumnCodes; ++k)
-        frame.DecodeColumn(k / kColumns, k % kColumns, 0xFE);
     return frame;
 }
 
