@@ -12,14 +12,6 @@
 #include <QtTest>
 
 namespace {
-DotMatrixFrame Pattern() {
-    DotMatrixFrame frame;
-    frame.Toggle(0, 0, 0);
-    frame.Toggle(4, 3, 2);
-    frame.Toggle(7, 6, 4);
-    return frame;
-}
-
 QAction *Entry(WindowFixture &w, const QString &text) {
     for (QAction *action : w.dlg->WindowMenu()->actions())
         if (action->text() == text)

@@ -7,14 +7,6 @@
 #include <QtTest>
 
 namespace {
-DotMatrixFrame Pattern() {
-    DotMatrixFrame frame;
-    frame.Toggle(0, 0, 0);
-    frame.Toggle(1, 2, 0);
-    frame.Toggle(7, 6, 4);
-    return frame;
-}
-
 QByteArray Contents(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -10,6 +10,16 @@
 #include <QWidget>
 #include <memory>
 
+// A few dots in different cells, the corners among them.
+inline DotMatrixFrame Pattern() {
+    DotMatrixFrame frame;
+    frame.Toggle(0, 0, 0);
+    frame.Toggle(1, 2, 0);
+    frame.Toggle(4, 3, 2);
+    frame.Toggle(7, 6, 4);
+    return frame;
+}
+
 // A main window over its own frame, port and modal windows.
 struct WindowFixture {
     DotMatrixFrame frame;
