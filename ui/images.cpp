@@ -5,29 +5,26 @@
 #include <QString>
 #include <map>
 
+namespace {
+struct ImageFile {
+    int id;
+    const char *path;
+};
+
+constexpr ImageFile kImageFiles[] = {
+    {IDB_LED_ON, ":/led_on.xpm"},       {IDB_LED_OFF, ":/led_off.xpm"},
+    {IDB_LED_ON_8, ":/led_on_8.xpm"},   {IDB_LED_OFF_8, ":/led_off_8.xpm"},
+    {IDB_LED_ON_6, ":/led_on_6.xpm"},   {IDB_LED_OFF_6, ":/led_off_6.xpm"},
+    {IDB_LAMP_OPEN, ":/lamp_open.xpm"}, {IDB_LAMP_CLOSED, ":/lamp_closed.xpm"},
+    {IDB_LED_BLANK, ":/led_blank.xpm"},
+};
+} // namespace
+
 QString ResourcePath(int id) {
-    switch (id) {
-    case IDB_LED_ON:
-        return QStringLiteral(":/led_on.xpm");
-    case IDB_LED_OFF:
-        return QStringLiteral(":/led_off.xpm");
-    case IDB_LED_ON_8:
-        return QStringLiteral(":/led_on_8.xpm");
-    case IDB_LED_OFF_8:
-        return QStringLiteral(":/led_off_8.xpm");
-    case IDB_LED_ON_6:
-        return QStringLiteral(":/led_on_6.xpm");
-    case IDB_LED_OFF_6:
-        return QStringLiteral(":/led_off_6.xpm");
-    case IDB_LAMP_OPEN:
-        return QStringLiteral(":/lamp_open.xpm");
-    case IDB_LAMP_CLOSED:
-        return QStringLiteral(":/lamp_closed.xpm");
-    case IDB_LED_BLANK:
-        return QStringLiteral(":/led_blank.xpm");
-    default:
-        return {};
-    }
+    for (const ImageFile &file : kImageFiles)
+        if (file.id == id)
+            return QString::fromLatin1(file.path);
+    return {};
 }
 
 const QImage &ResourceImage(int id) {
