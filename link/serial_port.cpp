@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -20,13 +19,13 @@ namespace {
 // steady_clock is CLOCK_MONOTONIC here, so a clock change cannot stretch or cut a deadline.
 using Clock = std::chrono::steady_clock;
 
-std::mutex g_timeoutsMutex;
+// The time-outs of each open descriptor, which the kernel does not keep. The port functions run on
+// one thread.
 std::unordered_map<int, PortTimeouts> g_timeouts;
 
 std::uint32_t LastError() { return errno != 0 ? static_cast<std::uint32_t>(errno) : EIO; }
 
 PortTimeouts TimeoutsOf(int fd) {
-    const std::lock_guard lock(g_timeoutsMutex);
     const auto found = g_timeouts.find(fd);
     return found != g_timeouts.end() ? found->second : PortTimeouts{};
 }
@@ -194,10 +193,7 @@ std::uint32_t ClosePort(PortHandle handle) {
     if (handle < 0)
         return EBADF;
     ::ioctl(handle, TIOCNXCL);
-    {
-        const std::lock_guard lock(g_timeoutsMutex);
-        g_timeouts.erase(handle);
-    }
+    g_timeouts.erase(handle);
     return ::close(handle) == 0 ? 0 : LastError();
 }
 
@@ -258,7 +254,6 @@ std::uint32_t GetPortTimeouts(PortHandle handle, PortTimeouts &timeouts) {
 std::uint32_t SetPortTimeouts(PortHandle handle, const PortTimeouts &timeouts) {
     if (const std::uint32_t error = CheckTerminal(handle))
         return error;
-    const std::lock_guard lock(g_timeoutsMutex);
     g_timeouts[handle] = timeouts;
     return 0;
 }
