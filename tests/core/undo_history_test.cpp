@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -131,6 +132,51 @@ TEST(UndoHistory, KeepsTheNewestStepsUpToItsLimit) {
         EXPECT_EQ(history.UndoSteps(), limit);
     }
     EXPECT_GE(UndoHistory::kDefaultLimit, 100u);
+}
+
+// Random changes of a sequence, of every kind: one frame, several, the count, the current index,
+// durations and loop. Undo walks back through every state exactly, and redo forward again.
+TEST(UndoHistory, UndoesAndRedoesRandomSequenceChanges) {
+    std::mt19937 random(5);
+    const auto frame = [&] { return Numbered(static_cast<int>(random() % 16384)); };
+    const std::vector<std::function<void(Sequence &)>> kinds = {
+        [&](Sequence &s) { s.SetCurrentFrame(frame()); },
+        [&](Sequence &s) {
+            s.SetFrame(random() % s.Count(), {frame(), 10 + int(random() % 900)});
+        },
+        [&](Sequence &s) { s.Apply(FrameOperation(random() % 9)); },
+        [&](Sequence &s) { s.GoTo(random() % s.Count()); },
+        [&](Sequence &s) { s.SetLoop(!s.Loop()); },
+        [&](Sequence &s) { // LOAD: all frames replaced, the count kept or not
+            std::vector<TimedFrame> frames(s.Count() + random() % 3 - (s.Count() > 1));
+            for (TimedFrame &f : frames)
+                f = {frame(), 10 + int(random() % 900)};
+            s = Sequence(frames);
+        },
+    };
+    UndoHistory history;
+    Sequence sequence;
+    std::vector<Sequence> states = {sequence};
+    for (int i = 0; i < 400; ++i) {
+        const Sequence before = sequence;
+        kinds[random() % kinds.size()](sequence);
+        if (history.Record(before, sequence))
+            states.push_back(sequence);
+        else
+            EXPECT_EQ(sequence, before);
+    }
+    ASSERT_GT(states.size(), 300u);
+
+    for (std::size_t i = states.size() - 1; i > 0; --i) {
+        ASSERT_TRUE(history.Undo(sequence));
+        ASSERT_EQ(sequence, states[i - 1]) << "after undoing change " << i;
+    }
+    EXPECT_FALSE(history.Undo(sequence));
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        ASSERT_TRUE(history.Redo(sequence));
+        ASSERT_EQ(sequence, states[i]) << "after redoing change " << i;
+    }
+    EXPECT_FALSE(history.Redo(sequence));
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#include "core/sequence_editor.h"
+
+SequenceEditor::SequenceEditor(DotMatrixFrame &live, std::size_t undoLimit)
+    : m_live(live), m_sequence({TimedFrame{live}}), m_history(undoLimit) {}
+
+const Sequence &SequenceEditor::Synced() {
+    m_sequence.SetCurrentFrame(m_live);
+    return m_sequence;
+}
+
+bool SequenceEditor::Edit(const std::function<void(DotMatrixFrame &)> &change) {
+    const Sequence before = Synced();
+    change(m_live);
+    return m_history.Record(before, Synced());
+}
+
+bool SequenceEditor::Change(const std::function<void(Sequence &)> &change) {
+    const Sequence before = Synced();
+    change(m_sequence);
+    ShowCurrent();
+    return m_history.Record(before, m_sequence);
+}
+
+void SequenceEditor::Show(std::size_t index) {
+    Synced();
+    m_sequence.GoTo(index);
+    ShowCurrent();
+}
+
+bool SequenceEditor::Undo() {
+    Synced();
+    if (!m_history.Undo(m_sequence))
+        return false;
+    ShowCurrent();
+    return true;
+}
+
+bool SequenceEditor::Redo() {
+    Synced();
+    if (!m_history.Redo(m_sequence))
+        return false;
+    ShowCurrent();
+    return true;
+}
