@@ -27,6 +27,16 @@ PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &fra
 }
 
 PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
+    std::string line;
+    if (ReadPatternText(path, 1, kPatternLineLimit, line) != PatternFileResult::Ok)
+        return PatternFileResult::OpenFailed;
+    DecodePatternLine(line, frame);
+    return PatternFileResult::Ok;
+}
+
+PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
+                                  std::string &text) {
+    text.clear();
     // O_NONBLOCK so that a FIFO without a writer reads as empty instead of hanging.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
@@ -34,32 +44,35 @@ PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
         !ClearNonBlocking(file.Get()))
         return PatternFileResult::OpenFailed;
 
-    char line[kPatternLineLimit];
-    std::size_t length = 0;
-    while (length < sizeof line) {
-        const ssize_t got = ::read(file.Get(), line + length, sizeof line - length);
+    char chunk[kPatternLineLimit];
+    std::size_t feeds = 0;
+    while (text.size() < limit && feeds < lines) {
+        const ssize_t got = ::read(file.Get(), chunk, std::min(sizeof chunk, limit - text.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        const std::string_view chunk(line + length, static_cast<std::size_t>(got));
-        const auto feed = chunk.find('\n');
-        if (feed != std::string_view::npos) {
-            length += feed + 1;
-            break;
+        std::string_view part(chunk, static_cast<std::size_t>(got));
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            if (part[i] == '\n' && ++feeds == lines) {
+                part = part.substr(0, i + 1);
+                break;
+            }
         }
-        length += chunk.size();
+        text += part;
     }
     file.Close();
-
-    DecodePatternLine(std::string_view(line, length), frame);
     return PatternFileResult::Ok;
 }
 
+std::string_view FirstPatternLine(std::string_view text) {
+    const std::string_view line = text.substr(0, std::min(text.size(), kPatternLineLimit));
+    const auto feed = line.find('\n');
+    return feed == std::string_view::npos ? line : line.substr(0, feed + 1);
+}
+
 int DecodePatternLine(std::string_view text, DotMatrixFrame &frame) {
-    std::string_view line = text.substr(0, std::min(text.size(), kPatternLineLimit));
-    if (const auto feed = line.find('\n'); feed != std::string_view::npos)
-        line = line.substr(0, feed + 1);
+    const std::string_view line = FirstPatternLine(text);
 
     int entries = 0;
     for (std::size_t p = 2; entries < kColumnCodes && p < line.size() && line[p] != '\0'; p += 5) {

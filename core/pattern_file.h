@@ -25,17 +25,26 @@ std::string FormatPattern(const DotMatrixFrame &frame);
 PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
 // Reads the first line of path (up to and including the first line feed, at most
-// kPatternLineLimit bytes) and decodes it into frame with DecodePatternLine. The file is opened
-// read-only, so a read-only file loads. A read error ends the line as the end of the file would.
+// kPatternLineLimit bytes) with ReadPatternText and decodes it into frame with DecodePatternLine.
 // OpenFailed, with the frame unchanged: the file cannot be opened for reading or is a folder.
 // Otherwise Ok, however short or malformed the line is.
 PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame);
 
-// Decodes the first line of text (its bytes up to and including the first line feed, at most
-// kPatternLineLimit) into frame. Entry k has its two digits at bytes 5k + 2 and 5k + 3; no other
-// byte is examined. Decoding stops before an entry whose first digit lies past the line or is a
-// NUL byte, and after 40 entries. A digit is '0'-'9', 'A'-'F' or 'a'-'f'; any other byte counts as
-// 0, and so does a second digit past the end of the line. Each entry sets its column through
-// DecodeColumn; columns the line does not reach keep their dots. Returns the number of entries
-// decoded (0-40).
+// Reads path from its start for LOAD: at most limit bytes, ending after the lines-th line feed or
+// at the end of the file. The file is opened read-only, so a read-only file loads. A read error
+// ends the text as the end of the file would. OpenFailed, with text empty: the file cannot be
+// opened for reading or is a folder. Otherwise Ok, with whatever was read.
+PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
+                                  std::string &text);
+
+// The first line of text: its bytes up to and including the first line feed, at most
+// kPatternLineLimit.
+std::string_view FirstPatternLine(std::string_view text);
+
+// Decodes FirstPatternLine(text) into frame. Entry k has its two digits at bytes 5k + 2 and 5k + 3;
+// no other byte is examined. Decoding stops before an entry whose first digit lies past the line or
+// is a NUL byte, and after 40 entries. A digit is '0'-'9', 'A'-'F' or 'a'-'f'; any other byte
+// counts as 0, and so does a second digit past the end of the line. Each entry sets its column
+// through DecodeColumn; columns the line does not reach keep their dots. Returns the number of
+// entries decoded (0-40).
 int DecodePatternLine(std::string_view text, DotMatrixFrame &frame);
