@@ -1,8 +1,13 @@
-// Feeds arbitrary file contents to the pattern reader's decoding step. ASan catches any read
-// outside the input (libFuzzer hands over a buffer of exactly its size); the checks below catch a
-// dot outside 0/1, a column changed past the entries decoded, and a count the line cannot hold.
+// Feeds arbitrary file contents to the pattern reader's decoding step and to the sequence file
+// reader. ASan catches any read outside the input (libFuzzer hands over a buffer of exactly its
+// size); the checks below catch a dot outside 0/1, a column changed past the entries decoded, a
+// count the line cannot hold, a sequence whose first frame is not what the one-frame reader reads,
+// an unread line that is not the one after the frames kept, and a sequence that does not save and
+// load back.
 #include "core/pattern_file.h"
+#include "core/sequence_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -16,27 +21,73 @@ DotMatrixFrame AllLit() {
     return frame;
 }
 
-} // namespace
+void Check(bool holds) {
+    if (!holds)
+        std::abort();
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char *>(data), size);
+void CheckPatternLine(std::string_view text) {
     DotMatrixFrame frame = AllLit();
     const int entries = DecodePatternLine(text, frame);
 
     // Entry k needs its first digit at byte 5k + 2.
-    const std::size_t most = size < 3 ? 0 : (size - 3) / 5 + 1;
-    if (entries < 0 || entries > kColumnCodes || static_cast<std::size_t>(entries) > most)
-        std::abort();
+    const std::size_t most = text.size() < 3 ? 0 : (text.size() - 3) / 5 + 1;
+    Check(entries >= 0 && entries <= kColumnCodes && static_cast<std::size_t>(entries) <= most);
     for (int index = 0; index < kDots; ++index)
-        if (frame.DotAt(index) != 0 && frame.DotAt(index) != 1)
-            std::abort();
+        Check(frame.DotAt(index) == 0 || frame.DotAt(index) == 1);
     for (int k = entries; k < kColumnCodes; ++k)
-        if (frame.EncodeColumn(k / kColumns, k % kColumns) != 0xFE)
-            std::abort();
+        Check(frame.EncodeColumn(k / kColumns, k % kColumns) == 0xFE);
 
     // Whatever was loaded saves and loads back unchanged.
     DotMatrixFrame again;
-    if (DecodePatternLine(FormatPattern(frame), again) != kColumnCodes || !(again == frame))
-        std::abort();
+    Check(DecodePatternLine(FormatPattern(frame), again) == kColumnCodes && again == frame);
+}
+
+void CheckSequence(std::string_view text) {
+    // Loaded over three lit frames, the middle one current and loop on.
+    Sequence sequence(
+        {TimedFrame{AllLit(), 10}, TimedFrame{AllLit(), 20}, TimedFrame{AllLit(), 30}});
+    sequence.GoTo(1);
+    sequence.SetLoop(true);
+    const Sequence before = sequence;
+    const SequenceLoad load = DecodeSequence(text, sequence);
+
+    Check(load.result == PatternFileResult::Ok && sequence.Loop());
+    Check(sequence.Count() >= 1 && sequence.Count() <= kMaxFrames);
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        const int ms = sequence.At(i).durationMs;
+        Check(ms >= kMinDurationMs && ms <= kMaxDurationMs);
+    }
+    const std::string_view first = FirstPatternLine(text);
+    if (first.size() == text.size() || first.back() != '\n') {
+        // One line: only the current frame changes, as the one-frame reader changes it.
+        DotMatrixFrame expected = AllLit();
+        DecodePatternLine(text, expected);
+        Check(load.unreadLine == 0 && sequence.Count() == 3 && sequence.Current() == 1);
+        Check(sequence.CurrentFrame() == expected);
+        Check(sequence.At(0) == before.At(0) && sequence.At(2) == before.At(2));
+    } else {
+        DotMatrixFrame expected;
+        DecodePatternLine(text, expected);
+        Check(sequence.At(0).frame == expected && sequence.Current() == 0);
+        Check(load.unreadLine == 0 || load.unreadLine == sequence.Count() + 1);
+        Check(load.unreadLine == 0 || !load.reason.empty());
+        // No more frames than lines.
+        Check(sequence.Count() <=
+              static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    }
+
+    // Whatever was loaded saves and loads back unchanged.
+    Sequence again;
+    Check(DecodeSequence(FormatSequence(sequence), again).unreadLine == 0);
+    Check(again.SameFrames(sequence));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    CheckPatternLine(text);
+    CheckSequence(text);
     return 0;
 }
