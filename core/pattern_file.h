@@ -41,10 +41,11 @@ PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, st
 // kPatternLineLimit.
 std::string_view FirstPatternLine(std::string_view text);
 
-// Decodes FirstPatternLine(text) into frame. Entry k has its two digits at bytes 5k + 2 and 5k + 3;
-// no other byte is examined. Decoding stops before an entry whose first digit lies past the line or
-// is a NUL byte, and after 40 entries. A digit is '0'-'9', 'A'-'F' or 'a'-'f'; any other byte
-// counts as 0, and so does a second digit past the end of the line. Each entry sets its column
-// through DecodeColumn; columns the line does not reach keep their dots. Returns the number of
-// entries decoded (0-40).
+// Decodes the first line of text (its bytes up to and including the first line feed, at most
+// kPatternLineLimit) into frame. Entry k has its two digits at bytes 5k + 2 and 5k + 3; no other
+// byte is examined. Decoding stops before an entry whose first digit lies past the line or is a
+// NUL byte, and after 40 entries. A digit is '0'-'9', 'A'-'F' or 'a'-'f'; any other byte counts as
+// 0, and so does a second digit past the end of the line. Each entry sets its column through
+// DecodeColumn; columns the line does not reach keep their dots. Returns the number of entries
+// decoded (0-40).
 int DecodePatternLine(std::string_view text, DotMatrixFrame &frame);
