@@ -98,24 +98,33 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
     EXPECT_EQ(file.Read(), FormatSequence(two));
 }
 
-// Any sequence saves and loads back, and the one-frame reader reads its frame 1.
+// Any sequence saves and loads back, and the one-frame reader reads its frame 1. Every tenth
+// goes through a file, the rest through the text alone (a file is synced to disk each time).
 TEST(SequenceFile, RandomSequencesRoundTrip) {
     std::mt19937 random(11);
     ScratchFile file;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         const Sequence saved = RandomSequence(random);
-        ASSERT_EQ(SaveSequence(file.Path(), saved), PatternFileResult::Ok);
+        const bool throughFile = round % 10 == 0;
+        if (throughFile)
+            ASSERT_EQ(SaveSequence(file.Path(), saved), PatternFileResult::Ok);
+        const std::string text = throughFile ? file.Read() : FormatSequence(saved);
 
         Sequence loaded;
-        const SequenceLoad load = LoadSequence(file.Path(), loaded);
+        const SequenceLoad load =
+            throughFile ? LoadSequence(file.Path(), loaded) : DecodeSequence(text, loaded);
         EXPECT_EQ(load.result, PatternFileResult::Ok);
         EXPECT_EQ(load.unreadLine, 0u) << load.reason;
         EXPECT_TRUE(loaded.SameFrames(saved)) << FormatSequence(loaded);
         EXPECT_EQ(loaded.Current(), 0u);
 
         DotMatrixFrame first = AllLit();
-        ASSERT_EQ(LoadPattern(file.Path(), first), PatternFileResult::Ok);
+        if (throughFile) {
+            ASSERT_EQ(LoadPattern(file.Path(), first), PatternFileResult::Ok);
+        } else {
+            EXPECT_EQ(DecodePatternLine(text, first), kColumnCodes);
+        }
         EXPECT_EQ(first, saved.At(0).frame) << Drawn(first);
     }
 }
@@ -240,6 +249,15 @@ TEST(SequenceFile, StopsAtTheFrameLimit) {
     EXPECT_EQ(load.unreadLine, kMaxFrames + 1);
     EXPECT_EQ(UnreadLineMessage(load), "Line 10001 was not read: a sequence holds at most 10000 "
                                        "frames. The frames before it were loaded.");
+}
+
+TEST(SequenceFile, EndlessFileIsReadOnlyToItsBound) {
+    Sequence sequence({TimedFrame{AllLit()}, TimedFrame{AllLit()}});
+    const Sequence before = sequence;
+    // One line with no line feed, so the one-frame reader's reading holds: a NUL at the first
+    // digit changes nothing.
+    EXPECT_EQ(LoadSequence("/dev/zero", sequence).result, PatternFileResult::Ok);
+    EXPECT_EQ(sequence, before);
 }
 
 TEST(SequenceFile, FileThatCannotBeOpenedLeavesTheSequence) {
