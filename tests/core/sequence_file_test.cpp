@@ -107,8 +107,9 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
         SCOPED_TRACE(round);
         const Sequence saved = RandomSequence(random);
         const bool throughFile = round % 10 == 0;
-        if (throughFile)
+        if (throughFile) {
             ASSERT_EQ(SaveSequence(file.Path(), saved), PatternFileResult::Ok);
+        }
         const std::string text = throughFile ? file.Read() : FormatSequence(saved);
 
         Sequence loaded;
