@@ -46,7 +46,8 @@ std::optional<std::string> FrameFault(std::string_view body) {
         const std::string_view entry = body.substr(5 * k, 5);
         if (entry[0] != '0' || entry[1] != 'x' || HexDigitValue(entry[2]) < 0 ||
             HexDigitValue(entry[3]) < 0 || entry[4] != ',')
-            return "entry " + std::to_string(k + 1) + " is not a code such as 0x00,";
+            return "entry " + std::to_string(k + 1) +
+                   " is not 0x, two hexadecimal digits and a comma";
     }
     if (body.size() > kFrameText && !DurationOf(body))
         return "what follows its 40 entries is not a duration from " +
