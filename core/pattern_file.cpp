@@ -22,17 +22,18 @@ std::string FormatPattern(const DotMatrixFrame &frame) {
     return text;
 }
 
-PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame) {
+FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame) {
     return WriteFileReplacing(path, FormatPattern(frame));
 }
 
-PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
+FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame) {
     // O_NONBLOCK so that a FIFO without a writer reads as empty instead of hanging.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        !ClearNonBlocking(file.Get()))
-        return PatternFileResult::OpenFailed;
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !ClearNonBlocking(file.Get()))
+        return {PatternFileResult::OpenFailed, errno};
+    if (S_ISDIR(st.st_mode))
+        return {PatternFileResult::OpenFailed, EISDIR};
 
     char line[kPatternLineLimit];
     std::size_t length = 0;
@@ -53,7 +54,7 @@ PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
     file.Close();
 
     DecodePatternLine(std::string_view(line, length), frame);
-    return PatternFileResult::Ok;
+    return {};
 }
 
 int DecodePatternLine(std::string_view text, DotMatrixFrame &frame) {

@@ -11,7 +11,7 @@
 // "0x%02X," on one line with no terminator (200 bytes in all).
 
 // SavePattern reports as every whole-file write does (see WriteResult); LoadPattern returns Ok
-// or OpenFailed only.
+// or OpenFailed only. Both carry the system's reason for a failure (FileOutcome).
 using PatternFileResult = WriteResult;
 
 // The longest first line the reader takes, in bytes, its line feed included.
@@ -22,14 +22,15 @@ std::string FormatPattern(const DotMatrixFrame &frame);
 
 // Writes FormatPattern(frame) as the whole file at path through WriteFileReplacing, with its
 // results: an existing file is replaced whole or left as it was.
-PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame);
+FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
 // Reads the first line of path (up to and including the first line feed, at most
 // kPatternLineLimit bytes) and decodes it into frame with DecodePatternLine. The file is opened
 // read-only, so a read-only file loads. A read error ends the line as the end of the file would.
-// OpenFailed, with the frame unchanged: the file cannot be opened for reading or is a folder.
+// OpenFailed, with the frame unchanged: the file cannot be opened for reading (open's errno) or is
+// a folder (EISDIR).
 // Otherwise Ok, however short or malformed the line is.
-PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame);
+FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame);
 
 // Decodes the first line of text (its bytes up to and including the first line feed, at most
 // kPatternLineLimit) into frame. Entry k has its two digits at bytes 5k + 2 and 5k + 3; no other
