@@ -31,6 +31,9 @@ constexpr PairSlot SlotOfPair(int pair) { return {kCells - 1 - pair % kCells, pa
 // The rate every Open Port sets before opening.
 inline constexpr std::uint32_t kDisplayBaud = 115200;
 
+// The bytes of one upload, each its own write.
+inline constexpr int kUploadBytes = 88;
+
 // The largest reply the probe reads.
 inline constexpr std::uint32_t kProbeReplySize = 100;
 
@@ -70,6 +73,7 @@ void Disconnect(SerialPort &port);
 // number, or the probe's when the probe found the device gone. On success the port is open and
 // probed (ProbeDisplay); on failure its handle is kInvalidHandle, no port is open and
 // detectionStatus is kDeviceNotFound.
+std::uint32_t ConnectDevice(SerialPort &port, const std::string &device);
 
 // ConnectDevice for the device that DeviceForPortName gives for listName.
 std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName);
