@@ -39,6 +39,8 @@ std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, i
     QInputDialog dialog(owner);
     dialog.setWindowTitle(kApplicationName);
     dialog.setLabelText(label);
+    // The dialog makes its field only when it is given a mode.
+    dialog.setInputMode(QInputDialog::TextInput);
     auto *edit = dialog.findChild<QLineEdit *>();
     edit->setValidator(new CharacterLimit(maxLength, edit));
     if (dialog.exec() != QDialog::Accepted)

@@ -1,4 +1,5 @@
 #include "core/pattern_file.h"
+#include "labels_fit.h"
 #include "ui/images.h"
 #include "ui/resource.h"
 #include "window_fixture.h"
@@ -68,11 +69,10 @@ private slots:
             QCOMPARE(w.dlg->focusWidget(), w.dlg->findChild<QWidget *>(name));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        for (auto *button : w.dlg->findChildren<QAbstractButton *>()) {
-            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
-            QVERIFY2(textWidth + 8 <= button->width(), qPrintable(button->text()));
+        const QStringList cut = LabelsThatDoNotFit(w.dlg.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        for (auto *button : w.dlg->findChildren<QAbstractButton *>())
             QVERIFY(w.dlg->rect().contains(button->geometry()));
-        }
         QCOMPARE(w.dlg->findChild<QPushButton *>("save")->text(), QStringLiteral("SAVE "));
         // The lamp sits in the port group, clear of its controls.
         const QRect lamp(kLampPosition, QSize(21, 21));
