@@ -113,10 +113,6 @@ std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {
     return error;
 }
 
-std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName) {
-    return ConnectDevice(port, DeviceForPortName(listName));
-}
-
 std::string OpenFailureMessage(const std::string &portName) {
     return "ERROR , enable to open port " + portName + " ";
 }

@@ -75,9 +75,6 @@ void Disconnect(SerialPort &port);
 // detectionStatus is kDeviceNotFound.
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device);
 
-// ConnectDevice for the device that DeviceForPortName gives for listName.
-std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName);
-
 // The message that reports a failed Open Port of the named port.
 std::string OpenFailureMessage(const std::string &portName);
 

@@ -86,8 +86,10 @@ PortChoice ChoosePort(const std::string &text) {
     const std::vector<std::string> names = PortListNames();
     for (std::size_t i = 0; i < names.size(); ++i)
         if (std::equal(names[i].begin(), names[i].end(), text.begin(), text.end(),
-                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) ==
-                                                   std::toupper(static_cast<unsigned char>(b)); }))
+                       [](char a, char b) {
+                           return std::toupper(static_cast<unsigned char>(a)) ==
+                                  std::toupper(static_cast<unsigned char>(b));
+                       }))
             return {static_cast<int>(i), names[i], DeviceForPortName(names[i])};
     return {-1, text, text.starts_with('/') ? text : ""};
 }

@@ -27,7 +27,7 @@ inline constexpr const char *kDeviceNotFound = "device not found";
 struct SerialPort {
     PortHandle handle = kNeverOpened;
     std::uint32_t baudRate = 115200;
-    // Empty at start; see ConnectDisplay and ProbeDisplay in link/display_protocol.h.
+    // Empty at start; see ConnectDevice and ProbeDisplay in link/display_protocol.h.
     std::string detectionStatus;
 };
 

@@ -360,8 +360,9 @@ void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {
     if (outcome == WriteResult::Ok)
         return;
     m_modals.ShowMessage(this,
-                         outcome == WriteResult::OpenFailed ? kCantOpenFile
-                                                            : QStringLiteral("ERROR CAN'T WRITE FILE"),
+                         outcome == WriteResult::OpenFailed
+                             ? kCantOpenFile
+                             : QStringLiteral("ERROR CAN'T WRITE FILE"),
                          MessageIcon::None,
                          QStringLiteral("File: %1\nReason: %2")
                              .arg(path, QString::fromLocal8Bit(std::strerror(outcome.error))));

@@ -94,7 +94,7 @@ protected:
     // Open Port on COM4 with a display that answers as given.
     std::uint32_t Connect(std::vector<FakeDisplay::Step> answer) {
         FakeDisplay display(pty, std::move(answer));
-        const std::uint32_t error = ConnectDisplay(port, "COM4");
+        const std::uint32_t error = ConnectDevice(port, DeviceForPortName("COM4"));
         heard = display.Heard();
         return error;
     }
@@ -166,7 +166,7 @@ TEST_F(DisplayTest, ADisplayThatGoesAwayDuringTheProbeFailsOpenPort) {
         pty.ReadMaster(2, 2000ms);
         pty.CloseMaster();
     });
-    const std::uint32_t error = ConnectDisplay(port, "COM4");
+    const std::uint32_t error = ConnectDevice(port, DeviceForPortName("COM4"));
     display.join();
     EXPECT_TRUE(DeviceGone(error)) << error;
     EXPECT_EQ(port.handle, kInvalidHandle);
@@ -237,7 +237,7 @@ TEST_F(DisplayTest, OpenPortAgainClosesTheFirstDescriptor) {
     EXPECT_EQ(DescriptorsOpenOn(pty.Device()), 2);
 
     // A failing Open Port after a good one leaves no port open.
-    EXPECT_EQ(ConnectDisplay(port, ""), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(ConnectDevice(port, DeviceForPortName("")), static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(port.handle, kInvalidHandle);
     EXPECT_EQ(port.detectionStatus, kDeviceNotFound);
     EXPECT_EQ(DescriptorsOpenOn(pty.Device()), 1);
@@ -273,7 +273,7 @@ TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
             setenv("ORVANE_COM4", c.device.c_str(), 1);
         SerialPort port;
         port.detectionStatus = "Device detected : old";
-        EXPECT_EQ(ConnectDisplay(port, c.listName), c.error);
+        EXPECT_EQ(ConnectDevice(port, DeviceForPortName(c.listName)), c.error);
         EXPECT_EQ(port.handle, kInvalidHandle);
         EXPECT_EQ(StateOf(port.handle), PortState::Failed);
         EXPECT_EQ(port.detectionStatus, kDeviceNotFound);

@@ -153,14 +153,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<QString>("missing"); // the box's text, or empty for no box
-        QTest::newRow("ASCII") << "Hi 42!" << "Hi 42!" << QString();
-        QTest::newRow("a Latin-1 letter") << "Né 42" << "N? 42" << "The font has no dots for é.";
+        QTest::newRow("ASCII") << "Hi 42!"
+                               << "Hi 42!" << QString();
+        QTest::newRow("a Latin-1 letter") << "Né 42"
+                                          << "N? 42"
+                                          << "The font has no dots for é.";
         // A combining accent and a character beyond UTF-16's first plane each count once.
         QTest::newRow("characters, not bytes or units")
             << QString::fromUtf8("e\u0301\u2713\U0001F600abcdef") << "???abcde"
             << QString::fromUtf8("The font has no dots for e\u0301 \u2713 \U0001F600.");
         QTest::newRow("each missing character named once")
-            << QString::fromUtf8("\u00e9t\u00e9") << "?t?" << "The font has no dots for é.";
+            << QString::fromUtf8("\u00e9t\u00e9") << "?t?"
+            << "The font has no dots for é.";
     }
     void textDrawsOneCharacterPerCell() {
         QFETCH(QString, typed);

@@ -69,12 +69,12 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("reason");
-        QTest::newRow("load missing file") << false << QStringLiteral("/nonexistent/pattern")
-                                           << "ERROR CAN'T OPEN FILE" << ENOENT;
+        QTest::newRow("load missing file")
+            << false << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE" << ENOENT;
         QTest::newRow("load a folder")
             << false << QStringLiteral("/tmp") << "ERROR CAN'T OPEN FILE" << EISDIR;
-        QTest::newRow("save into missing folder") << true << QStringLiteral("/nonexistent/pattern")
-                                                  << "ERROR CAN'T OPEN FILE" << ENOENT;
+        QTest::newRow("save into missing folder")
+            << true << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE" << ENOENT;
         QTest::newRow("save onto a full device")
             << true << QStringLiteral("/dev/full") << "ERROR CAN'T WRITE FILE" << ENOSPC;
     }

@@ -15,9 +15,10 @@ inline QStringList LabelsThatDoNotFit(const QWidget *window) {
         if (!label->isVisibleTo(window) || label->text().isEmpty())
             continue;
         const QSize needed = label->minimumSizeHint();
-        const bool fits = label->wordWrap()
-                              ? label->heightForWidth(label->width()) <= label->height()
-                              : label->width() >= needed.width() && label->height() >= needed.height();
+        const bool fits =
+            label->wordWrap()
+                ? label->heightForWidth(label->width()) <= label->height()
+                : label->width() >= needed.width() && label->height() >= needed.height();
         if (!fits)
             cut.append(label->text());
     }

@@ -275,8 +275,8 @@ private slots:
             QCOMPARE(w.modals.saveAsked, answer == int(UnsavedChoice::Save) ? 1 : 0);
             QCOMPARE(int(w.modals.messages.size()), boxes);
             DotMatrixFrame saved;
-            const bool written = LoadPattern(dir.filePath("saved").toStdString(), saved) ==
-                                 PatternFileResult::Ok;
+            const bool written =
+                LoadPattern(dir.filePath("saved").toStdString(), saved) == PatternFileResult::Ok;
             QCOMPARE(written, answer == int(UnsavedChoice::Save) && ends);
             if (written) {
                 QCOMPARE(saved, w.frame);

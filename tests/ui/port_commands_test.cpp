@@ -144,9 +144,8 @@ private slots:
         display.CloseMaster();
         Button(w, "test")->click();
         QCOMPARE(w.modals.messages.size(), size_t(1));
-        QCOMPARE(w.modals.messages[0].text,
-                 QStringLiteral("The device %1 went away.")
-                     .arg(QString::fromStdString(display.Device())));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("The device %1 went away.")
+                                                .arg(QString::fromStdString(display.Device())));
         QCOMPARE(w.modals.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(StateOf(w.port.handle), PortState::Failed);
         // The node goes with the master; only the pair's own slave still names it.
