@@ -20,8 +20,11 @@ bool WriteAll(int fd, std::string_view data) {
         const ssize_t written = ::write(fd, data.data(), data.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO; // took nothing, with no reason of its own
             return false;
+        }
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
@@ -36,6 +39,7 @@ std::string FolderOf(const std::string &path) {
 
 // Follows the symbolic links that end path, so that the file they name is replaced and the link
 // stays. False when a link cannot be read or the chain loops.
+// Sets errno when it fails.
 bool FollowLinks(std::string &path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st {};
@@ -54,19 +58,28 @@ bool FollowLinks(std::string &path) {
             }
             target.resize(target.size() * 2); // the link changed under us; read it again
         }
-        if (target.empty())
+        if (target.empty()) {
+            errno = ENOENT;
             return false;
+        }
         path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
     }
+    errno = ELOOP;
     return false;
 }
 
 // Root may write a file whatever its mode, so a file without any write bit counts as read-only
-// for everyone: that is what marking a file read-only means to the user.
+// for everyone: that is what marking a file read-only means to the user. Sets errno when it
+// refuses.
 bool MayReplace(const std::string &path, const struct stat &st) {
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
+
+FileOutcome Failed(WriteResult kind, int error) { return {kind, error != 0 ? error : EIO}; }
 
 // Creates a new, empty file in folder with mode 0666 less the umask. Sets name to its path.
 Descriptor CreateTemporary(const std::string &folder, std::string &name) {
@@ -84,12 +97,12 @@ Descriptor CreateTemporary(const std::string &folder, std::string &name) {
     return Descriptor(-1);
 }
 
-WriteResult ReplaceRegular(const std::string &target, const struct stat *old,
+FileOutcome ReplaceRegular(const std::string &target, const struct stat *old,
                            std::string_view bytes) {
     std::string temporary;
     Descriptor file = CreateTemporary(FolderOf(target), temporary);
     if (!file.Valid())
-        return WriteResult::OpenFailed;
+        return Failed(WriteResult::OpenFailed, errno);
 
     bool ok = true;
     if (old != nullptr) {
@@ -105,15 +118,16 @@ WriteResult ReplaceRegular(const std::string &target, const struct stat *old,
     ok = file.Close() && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         ::unlink(temporary.c_str());
-        return WriteResult::WriteFailed;
+        return Failed(WriteResult::WriteFailed, error);
     }
 
     // The rename itself reaches the disk only with the folder's entry.
     Descriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid() && ::fsync(folder.Get()) != 0 && errno != EINVAL)
-        return WriteResult::WriteFailed;
-    return WriteResult::Ok;
+        return Failed(WriteResult::WriteFailed, errno);
+    return {};
 }
 
 // Writes with SIGPIPE held back, so that a FIFO whose reader goes away fails the write with EPIPE
@@ -128,41 +142,49 @@ bool WriteAllNoSigpipe(int fd, std::string_view bytes) {
     pthread_sigmask(SIG_BLOCK, &pipe, &old);
 
     const bool ok = WriteAll(fd, bytes);
+    const int error = errno;
     if (!ok && errno == EPIPE && !wasPending) {
         const timespec now{};
         while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
         }
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
     return ok;
 }
 
-WriteResult WriteInPlace(const std::string &target, std::string_view bytes) {
+FileOutcome WriteInPlace(const std::string &target, std::string_view bytes) {
     // O_NONBLOCK so that a FIFO without a reader fails at once (ENXIO) instead of hanging.
     Descriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.Valid())
-        return WriteResult::OpenFailed;
+        return Failed(WriteResult::OpenFailed, errno);
     bool ok = ClearNonBlocking(file.Get()) && WriteAllNoSigpipe(file.Get(), bytes);
     // Pipes and most devices cannot be synced (EINVAL); what they took is all there is.
     ok = ok && (::fsync(file.Get()) == 0 || errno == EINVAL);
     ok = file.Close() && ok;
-    return ok ? WriteResult::Ok : WriteResult::WriteFailed;
+    return ok ? FileOutcome{} : Failed(WriteResult::WriteFailed, errno);
 }
 
 } // namespace
 
-WriteResult WriteFileReplacing(const std::string &path, std::string_view bytes) {
+FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes) {
     std::string target = path;
-    if (target.empty() || target.back() == '/' || !FollowLinks(target) || target.back() == '/')
-        return WriteResult::OpenFailed;
+    if (target.empty())
+        return Failed(WriteResult::OpenFailed, ENOENT);
+    if (target.back() == '/')
+        return Failed(WriteResult::OpenFailed, EISDIR);
+    if (!FollowLinks(target))
+        return Failed(WriteResult::OpenFailed, errno);
+    if (target.back() == '/')
+        return Failed(WriteResult::OpenFailed, EISDIR);
 
     struct stat st {};
     if (::stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT)
-            return WriteResult::OpenFailed;
+            return Failed(WriteResult::OpenFailed, errno);
         return ReplaceRegular(target, nullptr, bytes);
     }
     if (!MayReplace(target, st))
-        return WriteResult::OpenFailed;
+        return Failed(WriteResult::OpenFailed, errno);
     return S_ISREG(st.st_mode) ? ReplaceRegular(target, &st, bytes) : WriteInPlace(target, bytes);
 }

@@ -15,6 +15,16 @@ enum class WriteResult {
     WriteFailed,
 };
 
+// How a whole-file write or read ended, with the errno of the call that failed (0 for Ok), so that
+// a report can give the system's reason. It converts to its WriteResult, so a caller that needs
+// only the kind of ending compares it as it is.
+struct FileOutcome {
+    WriteResult result = WriteResult::Ok;
+    int error = 0;
+
+    operator WriteResult() const { return result; }
+};
+
 // Writes bytes as the whole content of path (a byte string, UTF-8 from the window; no length
 // limit of its own). A regular file is never written in place: the bytes go to a new file in the
 // same folder, which is synced and then renamed over the target, so the target is either the old
@@ -25,5 +35,7 @@ enum class WriteResult {
 // OpenFailed: the target is read-only (no write bit for anyone, which counts even for root, or not
 // writable by this process), the folder cannot be written, the path is empty, names a folder or
 // ends in '/', or a FIFO has no reader. WriteFailed: any later write, sync, close or rename
-// failed.
-WriteResult WriteFileReplacing(const std::string &path, std::string_view bytes);
+// failed. The outcome's error is the errno of the call that failed; a refusal that no call made
+// gives its own: ENOENT for an empty path, EISDIR for a trailing '/', EACCES for a file without
+// write bits, ELOOP for a link chain that loops, EIO for a write that took nothing.
+FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes);

@@ -22,27 +22,29 @@ std::string FormatPattern(const DotMatrixFrame &frame) {
     return text;
 }
 
-PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame) {
+FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame) {
     return WriteFileReplacing(path, FormatPattern(frame));
 }
 
-PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
+FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame) {
     std::string line;
-    if (ReadPatternText(path, 1, kPatternLineLimit, line) != PatternFileResult::Ok)
-        return PatternFileResult::OpenFailed;
+    const FileOutcome read = ReadPatternText(path, 1, kPatternLineLimit, line);
+    if (read != PatternFileResult::Ok)
+        return read;
     DecodePatternLine(line, frame);
-    return PatternFileResult::Ok;
+    return {};
 }
 
-PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
-                                  std::string &text) {
+FileOutcome ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
+                            std::string &text) {
     text.clear();
     // O_NONBLOCK so that a FIFO without a writer reads as empty instead of hanging.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        !ClearNonBlocking(file.Get()))
-        return PatternFileResult::OpenFailed;
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !ClearNonBlocking(file.Get()))
+        return {PatternFileResult::OpenFailed, errno};
+    if (S_ISDIR(st.st_mode))
+        return {PatternFileResult::OpenFailed, EISDIR};
 
     char chunk[kPatternLineLimit];
     std::size_t feeds = 0;
@@ -62,7 +64,7 @@ PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, st
         text += part;
     }
     file.Close();
-    return PatternFileResult::Ok;
+    return {};
 }
 
 std::string_view FirstPatternLine(std::string_view text) {

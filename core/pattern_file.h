@@ -11,7 +11,7 @@
 // "0x%02X," on one line with no terminator (200 bytes in all).
 
 // SavePattern reports as every whole-file write does (see WriteResult); LoadPattern returns Ok
-// or OpenFailed only.
+// or OpenFailed only. Both carry the system's reason for a failure (FileOutcome).
 using PatternFileResult = WriteResult;
 
 // The longest first line the reader takes, in bytes, its line feed included.
@@ -22,20 +22,20 @@ std::string FormatPattern(const DotMatrixFrame &frame);
 
 // Writes FormatPattern(frame) as the whole file at path through WriteFileReplacing, with its
 // results: an existing file is replaced whole or left as it was.
-PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame);
+FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
 // Reads the first line of path (up to and including the first line feed, at most
 // kPatternLineLimit bytes) with ReadPatternText and decodes it into frame with DecodePatternLine.
-// OpenFailed, with the frame unchanged: the file cannot be opened for reading or is a folder.
+// OpenFailed, with the frame unchanged, as ReadPatternText fails.
 // Otherwise Ok, however short or malformed the line is.
-PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame);
+FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame);
 
 // Reads path from its start for LOAD: at most limit bytes, ending after the lines-th line feed or
 // at the end of the file. The file is opened read-only, so a read-only file loads. A read error
 // ends the text as the end of the file would. OpenFailed, with text empty: the file cannot be
-// opened for reading or is a folder. Otherwise Ok, with whatever was read.
-PatternFileResult ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
-                                  std::string &text);
+// opened for reading (open's errno) or is a folder (EISDIR). Otherwise Ok, with whatever was read.
+FileOutcome ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
+                            std::string &text);
 
 // The first line of text: its bytes up to and including the first line feed, at most
 // kPatternLineLimit.

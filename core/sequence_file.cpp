@@ -77,7 +77,7 @@ std::string FormatSequence(const Sequence &sequence) {
     return text;
 }
 
-PatternFileResult SaveSequence(const std::string &path, const Sequence &sequence) {
+FileOutcome SaveSequence(const std::string &path, const Sequence &sequence) {
     return WriteFileReplacing(path, FormatSequence(sequence));
 }
 
@@ -116,9 +116,10 @@ SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence) {
 
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence) {
     std::string text;
-    if (ReadPatternText(path, kMaxFrames + 1, (kMaxFrames + 1) * kPatternLineLimit, text) !=
-        PatternFileResult::Ok)
-        return {PatternFileResult::OpenFailed, 0, {}};
+    const FileOutcome read =
+        ReadPatternText(path, kMaxFrames + 1, (kMaxFrames + 1) * kPatternLineLimit, text);
+    if (read != PatternFileResult::Ok)
+        return {read, 0, {}};
     return DecodeSequence(text, sequence);
 }
 

@@ -16,8 +16,8 @@
 
 // How LOAD of a sequence file ended.
 struct SequenceLoad {
-    // Ok or OpenFailed, as LoadPattern reports.
-    PatternFileResult result = PatternFileResult::Ok;
+    // Ok or OpenFailed with its errno, as LoadPattern reports.
+    FileOutcome result;
     // The number (from 1) of a line that was not a frame, with why, when reading stopped there;
     // 0 when every line was read.
     std::size_t unreadLine = 0;
@@ -29,7 +29,7 @@ std::string FormatSequence(const Sequence &sequence);
 
 // Writes FormatSequence(sequence) as the whole file at path through WriteFileReplacing, with its
 // results.
-PatternFileResult SaveSequence(const std::string &path, const Sequence &sequence);
+FileOutcome SaveSequence(const std::string &path, const Sequence &sequence);
 
 // Decodes text, a whole sequence file, into sequence. A text of one line (nothing follows its
 // first line feed, or it has none within kPatternLineLimit bytes) changes only the current frame,

@@ -34,57 +34,83 @@ std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) 
     }
     case ENOTTY:
         return "This device is not a serial port.";
+    case EIO:
+        return "The device went away: it was unplugged, or the program behind it stopped.";
     default:
         return "";
     }
 }
 
-} // namespace
-
-void SendByte(SerialPort &port, std::uint8_t byte) { WriteExact(port.handle, &byte, 1); }
-
-void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument) {
-    SendByte(port, command);
-    SendByte(port, argument);
+void Count(UploadOutcome &outcome, std::uint32_t error) {
+    if (error != 0)
+        ++outcome.untaken;
+    outcome.deviceGone = outcome.deviceGone || DeviceGone(error);
 }
 
-void ProbeDisplay(SerialPort &port) {
-    SendByte(port, kSyn);
-    SendByte(port, kSyn);
+void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument,
+              UploadOutcome &outcome) {
+    Count(outcome, SendByte(port, command));
+    Count(outcome, SendByte(port, argument));
+}
+
+} // namespace
+
+std::uint32_t SendByte(SerialPort &port, std::uint8_t byte) {
+    return WriteExact(port.handle, &byte, 1);
+}
+
+std::uint32_t ProbeDisplay(SerialPort &port) {
+    std::uint32_t gone = 0;
+    const auto note = [&gone](std::uint32_t error) {
+        if (gone == 0 && DeviceGone(error))
+            gone = error;
+        return error;
+    };
+    note(SendByte(port, kSyn));
+    note(SendByte(port, kSyn));
     char reply[kProbeReplySize] = {};
     std::uint32_t received = 0;
-    if (ReadPort(port.handle, reply, kProbeReplySize, received) != 0)
+    if (note(ReadPort(port.handle, reply, kProbeReplySize, received)) != 0)
         received = 0;
     if (received >= kLeastReply)
         port.detectionStatus = "Device detected : " + std::string(reply, strnlen(reply, received));
+    return gone;
 }
 
-void UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+    UploadOutcome outcome;
     ColumnSequence codes{};
-    SendPair(port, kDle, kStx);
+    SendPair(port, kDle, kStx, outcome);
     codes = frame.EncodeAll();
-    SendPair(port, kDc1, 0x00);
-    SendPair(port, kDc3, 0x00);
+    SendPair(port, kDc1, 0x00, outcome);
+    SendPair(port, kDc3, 0x00, outcome);
     for (int pair = 0; pair < kColumnCodes; ++pair) {
         const PairSlot slot = SlotOfPair(pair);
-        SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column]);
+        SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column], outcome);
     }
-    SendPair(port, kDle, kStx);
+    SendPair(port, kDle, kStx, outcome);
+    return outcome;
+}
+
+void Disconnect(SerialPort &port) {
+    if (StateOf(port.handle) == PortState::Open)
+        ClosePort(port.handle);
+    port.handle = kInvalidHandle;
 }
 
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {
     port.baudRate = kDisplayBaud;
-    if (StateOf(port.handle) == PortState::Open)
-        ClosePort(port.handle);
+    Disconnect(port);
     port.detectionStatus = kDeviceNotFound;
-    const std::uint32_t error = OpenPort(port.handle, device, port.baudRate, false);
+    std::uint32_t error = OpenPort(port.handle, device, port.baudRate, false);
     if (error == 0)
-        ProbeDisplay(port);
+        error = ProbeDisplay(port);
+    if (error != 0) {
+        // A device that went away during the probe leaves the port failed, as a failed open does.
+        Disconnect(port);
+        port.detectionStatus = kDeviceNotFound;
+    }
     return error;
-}
-
-std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName) {
-    return ConnectDevice(port, DeviceForPortName(listName));
 }
 
 std::string OpenFailureMessage(const std::string &portName) {
@@ -101,8 +127,12 @@ std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
     return text;
 }
 
-std::string DescribeOpenFailure(const std::string &listName, std::uint32_t error) {
-    return FormatOpenFailure(DeviceForPortName(listName), error, ListSerialDevices());
+std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error) {
+    if (choice.entry < 0 && choice.device.empty())
+        return "\"" + choice.name +
+               "\" is neither an entry of the list nor a device path.\nType an entry such as "
+               "COM4, or the full path of a device such as /dev/ttyUSB0.";
+    return FormatOpenFailure(choice.device, error, ListSerialDevices());
 }
 
 std::string PrintableStatus(const std::string &status) {

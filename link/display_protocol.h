@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// The bytes exchanged with the display, and the Open Port command around them. None of these
-// functions report write or read errors: the display protocol has no acknowledgement or retry,
-// so a byte that fails is simply lost and the exchange goes on.
+// The bytes exchanged with the display, and the Open Port command around them. The display
+// protocol has no acknowledgement or retry, so a byte that fails is lost and the exchange goes on;
+// what failed is only counted, for the window to report.
 
 // The control bytes of the protocol, by their ASCII names.
 inline constexpr std::uint8_t kSyn = 0x16;
@@ -31,35 +31,49 @@ constexpr PairSlot SlotOfPair(int pair) { return {kCells - 1 - pair % kCells, pa
 // The rate every Open Port sets before opening.
 inline constexpr std::uint32_t kDisplayBaud = 115200;
 
+// The bytes of one upload, each its own write.
+inline constexpr int kUploadBytes = 88;
+
 // The largest reply the probe reads.
 inline constexpr std::uint32_t kProbeReplySize = 100;
 
-// Writes the one byte with WriteExact on the port's current handle, as its own write call. With
-// no open handle the write fails, and nothing is sent.
-void SendByte(SerialPort &port, std::uint8_t byte);
-
-// SendByte(command), then SendByte(argument).
-void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument);
+// Writes the one byte with WriteExact on the port's current handle, as its own write call, and
+// returns WriteExact's error number. With no open handle the write fails, and nothing is sent.
+std::uint32_t SendByte(SerialPort &port, std::uint8_t byte);
 
 // Sends SYN (0x16) twice, as two one-byte writes, then makes one ReadPort of up to
 // kProbeReplySize bytes, which the port's time-outs end (at most 600 ms). When 3 bytes or more
 // came, detectionStatus becomes "Device detected : " followed by the reply up to its first zero
-// byte; otherwise, or when the read failed, detectionStatus is unchanged.
-void ProbeDisplay(SerialPort &port);
+// byte; otherwise, or when the read failed, detectionStatus is unchanged. Returns the error of the
+// first write or read that found the device gone (DeviceGone), else 0.
+std::uint32_t ProbeDisplay(SerialPort &port);
+
+// What the 88 writes of an upload came to.
+struct UploadOutcome {
+    // The bytes that the display did not take: their write failed or timed out.
+    int untaken = 0;
+    // A write found the device gone (DeviceGone).
+    bool deviceGone = false;
+
+    bool operator==(const UploadOutcome &) const = default;
+};
 
 // Shows the frame: sends 10 02, 11 00, 13 00, then for each column j from 0 to 4 and within it
 // each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02. That is
-// 88 one-byte writes through SendByte, always all of them, whatever each returned.
-void UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
+// 88 one-byte writes through SendByte, always all of them, whatever each returned. The port is
+// left as it is, even when the device went away.
+UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
+
+// Closes an open handle (ignoring the result) and leaves the connection failed (kInvalidHandle),
+// as a failed Open Port does.
+void Disconnect(SerialPort &port);
 
 // The Open Port command. Sets baudRate to kDisplayBaud, closes an open handle (ignoring the
 // result), sets detectionStatus to kDeviceNotFound and opens device. Returns OpenPort's error
-// number. On success the port is open and probed (ProbeDisplay); on failure its handle is
-// kInvalidHandle, no port is open and detectionStatus is kDeviceNotFound.
+// number, or the probe's when the probe found the device gone. On success the port is open and
+// probed (ProbeDisplay); on failure its handle is kInvalidHandle, no port is open and
+// detectionStatus is kDeviceNotFound.
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device);
-
-// ConnectDevice for the device that DeviceForPortName gives for listName.
-std::uint32_t ConnectDisplay(SerialPort &port, const std::string &listName);
 
 // The message that reports a failed Open Port of the named port.
 std::string OpenFailureMessage(const std::string &portName);
@@ -67,12 +81,14 @@ std::string OpenFailureMessage(const std::string &portName);
 // The details under the open-failure message, one item a line: the device tried (or that the
 // entry names none), the system's reason for error, and for the usual causes a hint: the dialout
 // group for EACCES and EPERM, another program for EBUSY and EWOULDBLOCK, the present devices with
-// the list entry of each for ENOENT, ENODEV and ENXIO, not a serial port for ENOTTY.
+// the list entry of each for ENOENT, ENODEV and ENXIO, not a serial port for ENOTTY, a device
+// that went away for EIO.
 std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
                               const std::vector<SerialDevice> &present);
 
-// FormatOpenFailure for the device that listName maps to and the devices present now.
-std::string DescribeOpenFailure(const std::string &listName, std::uint32_t error);
+// FormatOpenFailure for the chosen device and the devices present now. Text that is neither a
+// list entry nor a device path is named as such, with what the field takes instead.
+std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error);
 
 // The status with every byte outside printable ASCII, and the backslash, written as an escape:
 // \r, \n, \t, \\ or \xHH. The result is plain ASCII, safe for any single-line display.

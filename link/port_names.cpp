@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,18 @@ std::string DeviceForPortName(const std::string &listName) {
         if (n >= range.first && n <= range.last)
             return range.devicePrefix + std::to_string(n - range.first);
     return "";
+}
+
+PortChoice ChoosePort(const std::string &text) {
+    const std::vector<std::string> names = PortListNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (std::equal(names[i].begin(), names[i].end(), text.begin(), text.end(),
+                       [](char a, char b) {
+                           return std::toupper(static_cast<unsigned char>(a)) ==
+                                  std::toupper(static_cast<unsigned char>(b));
+                       }))
+            return {static_cast<int>(i), names[i], DeviceForPortName(names[i])};
+    return {-1, text, text.starts_with('/') ? text : ""};
 }
 
 std::vector<SerialDevice> ListSerialDevices() {

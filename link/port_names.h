@@ -13,6 +13,21 @@ std::vector<std::string> PortListNames();
 // refuses with ENOENT.
 std::string DeviceForPortName(const std::string &listName);
 
+// What Open Port opens for the text in the port list's field.
+struct PortChoice {
+    // The list entry the text names, in any case ("com4" names "COM4"; the empty text names the
+    // empty entry), or -1.
+    int entry = -1;
+    // The entry's own name, or the text as typed.
+    std::string name;
+    // The device to open: the entry's (DeviceForPortName), an absolute path as typed, or "" when
+    // the text is neither.
+    std::string device;
+
+    bool operator==(const PortChoice &) const = default;
+};
+PortChoice ChoosePort(const std::string &text);
+
 // A serial device node of this machine, and the list entry that names it ("" when none does).
 struct SerialDevice {
     std::string device;

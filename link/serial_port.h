@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,7 @@ inline constexpr const char *kDeviceNotFound = "device not found";
 struct SerialPort {
     PortHandle handle = kNeverOpened;
     std::uint32_t baudRate = 115200;
-    // Empty at start; see ConnectDisplay and ProbeDisplay in link/display_protocol.h.
+    // Empty at start; see ConnectDevice and ProbeDisplay in link/display_protocol.h.
     std::string detectionStatus;
 };
 
@@ -34,6 +35,12 @@ struct SerialPort {
 // one value of its own for a short write. It is 29, which Linux also uses for ESPIPE; a write to
 // a terminal never fails with ESPIPE, so the two cannot be confused.
 inline constexpr std::uint32_t kShortWrite = 29;
+
+// Whether a read or write that failed with error found the device gone (unplugged, or its far
+// end closed): EIO, which ReadPort and WritePort also give for a hang-up, ENXIO or ENODEV.
+constexpr bool DeviceGone(std::uint32_t error) {
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
 
 // Time-outs of a port, in milliseconds. A read of up to N bytes ends when N bytes have come, when
 // more than readInterval ms pass after a received byte without another one, or when

@@ -23,7 +23,8 @@ CAboutDlg::CAboutDlg(QWidget *owner) : QDialog(owner) {
     auto *version = new QLabel(QStringLiteral("Orvane version 1.0"), this);
     version->setTextFormat(Qt::PlainText);
     version->setGeometry(DialogRect(40, 10, 119, 8));
-    auto *notice = new QLabel(QStringLiteral("Copyright (C) 2026 the Orvane developers"), this);
+    // Short enough for the line's 119 dialog units in the usual fonts, with room to spare.
+    auto *notice = new QLabel(QStringLiteral("\u00A9 2026 Orvane developers"), this);
     notice->setTextFormat(Qt::PlainText);
     notice->setGeometry(DialogRect(40, 25, 119, 8));
 

@@ -12,6 +12,7 @@ SerialPort g_port;
 } // namespace
 
 CMatrixApp::CMatrixApp(int &argc, char **argv) : QApplication(argc, argv) {
+    setApplicationName(kApplicationName);
     setApplicationVersion(QStringLiteral(ORVANE_VERSION));
     setDesktopFileName(QStringLiteral("orvane"));
 }

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+// The name that captions the message boxes and the program's other small windows. The executable
+// is named in lower case, as programs are on Linux; the captions keep the product's name.
+inline const QString kApplicationName = QStringLiteral("Orvane");
+
 // The application: runs the main window and ends when it closes. Its name, which captions every
 // message box, is the executable's file name.
 class CMatrixApp : public QApplication {

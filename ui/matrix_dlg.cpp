@@ -16,12 +16,14 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
 #include <QToolTip>
+#include <cstring>
 
 namespace {
 const QString kCantOpenFile = QStringLiteral("ERROR CAN'T OPEN FILE");
@@ -76,7 +78,7 @@ void CMatrixDlg::CreateControls() {
     m_portList = new QComboBox(this);
     m_portList->setObjectName("portList");
     m_portList->setEditable(true);
-    // Typed text is never read and never becomes an entry.
+    // Typed text never becomes an entry; Open Port reads it (see ChoosePort).
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     m_portList->setMaxVisibleItems(4);
     const QRect listRect = DialogRect(317, 22, 77, 52);
@@ -103,6 +105,7 @@ void CMatrixDlg::OnInitDialog() {
         m_portList->addItem(QString::fromStdString(name));
     setWindowIcon(m_hIcon);
     m_frame.Clear();
+    MarkSaved();
     startTimer(kTickMs);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
@@ -278,11 +281,48 @@ void CMatrixDlg::OnLButtonDown(Qt::KeyboardModifiers, int x, int y) {
 }
 
 void CMatrixDlg::closeEvent(QCloseEvent *event) {
+    if (!MayEnd()) {
+        event->ignore();
+        return;
+    }
     OnClose();
     event->accept();
 }
 
-void CMatrixDlg::OnClose() { accept(); }
+void CMatrixDlg::OnClose() { QDialog::accept(); }
+
+void CMatrixDlg::accept() {
+    if (MayEnd())
+        QDialog::accept();
+}
+
+bool CMatrixDlg::MayEnd() {
+    if (!IsDirty())
+        return true;
+    switch (m_modals.AskUnsavedChanges(this)) {
+    case UnsavedChoice::Save:
+        return Save();
+    case UnsavedChoice::Discard:
+        return true;
+    case UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool CMatrixDlg::IsDirty() const { return m_frame.EncodeAll() != m_savedCodes; }
+
+void CMatrixDlg::MarkSaved() { m_savedCodes = m_frame.EncodeAll(); }
+
+void CMatrixDlg::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = focusWidget();
+    if (enter && focus && (focus == m_portList || m_portList->isAncestorOf(focus))) {
+        OnOpenPort();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void CMatrixDlg::reject() { OnSave(); }
 
@@ -295,33 +335,35 @@ void CMatrixDlg::OnLoad() {
     if (path.isEmpty())
         return;
     const DotMatrixFrame before = m_frame;
-    if (LoadPattern(QFile::encodeName(path).toStdString(), m_frame) != PatternFileResult::Ok)
-        m_modals.ShowMessage(this, kCantOpenFile, MessageIcon::None);
+    const FileOutcome outcome = LoadPattern(QFile::encodeName(path).toStdString(), m_frame);
+    if (outcome == PatternFileResult::Ok)
+        MarkSaved();
+    ReportFile(path, outcome);
     m_history.Record(before, m_frame);
 }
 
-void CMatrixDlg::OnSave() {
+void CMatrixDlg::OnSave() { Save(); }
+
+bool CMatrixDlg::Save() {
     const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
-    if (!path.isEmpty())
-        ReportWrite(SavePattern(QFile::encodeName(path).toStdString(), m_frame));
+    if (path.isEmpty())
+        return false;
+    const FileOutcome outcome = SavePattern(QFile::encodeName(path).toStdString(), m_frame);
+    ReportFile(path, outcome);
+    if (outcome != PatternFileResult::Ok)
+        return false;
+    MarkSaved();
+    return true;
 }
 
-void CMatrixDlg::ReportWrite(WriteResult result) {
-    if (result == WriteResult::OpenFailed)
-        m_modals.ShowMessage(this, kCantOpenFile, MessageIcon::None);
-    else if (result == WriteResult::WriteFailed)
-        m_modals.ShowMessage(this, QStringLiteral("ERROR CAN'T WRITE FILE"), MessageIcon::None);
-}
-
-void CMatrixDlg::OnTest() { UploadFrame(m_port, m_frame); }
-
-void CMatrixDlg::OnOpenPort() {
-    // The name is the selected entry's; text typed into the list is never read.
-    const QString name = m_portList->itemText(m_portList->currentIndex());
-    const std::uint32_t error = ConnectDisplay(m_port, name.toStdString());
-    if (error != 0)
-        m_modals.ShowMessage(
-            this, QString::fromStdString(OpenFailureMessage(name.toStdString())),
-            MessageIcon::Warning,
-            QString::fromStdString(DescribeOpenFailure(name.toStdString(), error)));
+void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {
+    if (outcome == WriteResult::Ok)
+        return;
+    m_modals.ShowMessage(this,
+                         outcome == WriteResult::OpenFailed
+                             ? kCantOpenFile
+                             : QStringLiteral("ERROR CAN'T WRITE FILE"),
+                         MessageIcon::None,
+                         QStringLiteral("File: %1\nReason: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(outcome.error))));
 }

@@ -38,6 +38,8 @@ public:
     void OnOpenPort();
     void OnClear();
     void OnClose();
+    // EXIT and Enter on EXIT. Unsaved work is asked about first (see MayEnd).
+    void accept() override;
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
     void OnSysCommand(unsigned command);
@@ -59,6 +61,10 @@ public:
     // The client surface the tick draws into, as it stands.
     const QImage &Surface() const { return m_surface; }
 
+    // Whether the field differs from what the last successful SAVE or LOAD (or the start) left:
+    // the codes are compared, so undoing back to the saved pattern is clean again.
+    bool IsDirty() const;
+
 protected:
     // Shows the detection status of the last Open Port as the lamp's tooltip.
     bool event(QEvent *event) override;
@@ -69,7 +75,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
     void closeEvent(QCloseEvent *event) override;
+    // Enter in the port list's field runs Open Port; elsewhere it clicks the focused or default
+    // button.
+    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     // Escape arrives here. SAVE carries the cancel command, so Escape saves and never closes.
     void reject() override;
@@ -84,8 +94,19 @@ private:
                     const std::function<void()> &command);
     // Applies change to the frame as one undo step.
     void Edit(const std::function<void(DotMatrixFrame &)> &change);
-    // Shows the failure box of a file write, if it failed.
-    void ReportWrite(WriteResult result);
+    // Records the field as saved: it is clean until it changes again.
+    void MarkSaved();
+    // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
+    // write failed (the failure was reported).
+    bool Save();
+    // True when the window may end: the field is clean, or the user chose Discard, or Save and the
+    // save succeeded.
+    bool MayEnd();
+    // Shows the failure box of a file read or write, with the path and the system's reason, if
+    // it failed.
+    void ReportFile(const QString &path, const FileOutcome &outcome);
+    // After a read or write found the device gone: closes the port and says so.
+    void ReportDeviceGone();
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     QRect DrawLamp(QPainter &dc);
@@ -98,6 +119,9 @@ private:
     QImage m_surface;
     LedField m_field;
     UndoHistory m_history;
+    ColumnSequence m_savedCodes{};
+    // The device of the last Open Port, for the box that says it went away.
+    QString m_portDevice;
     bool m_layoutPending = true;
     int m_lampShown = 0;
     // The value a stroke paints, while the left button is held after a press on a dot.

@@ -5,6 +5,7 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "ui/modals.h"
+#include "ui/typed_text.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -25,9 +26,15 @@ void CMatrixDlg::OnRedo() { m_history.Redo(m_frame); }
 void CMatrixDlg::OnText() {
     const auto text =
         m_modals.AskText(this, QStringLiteral("Text (up to 8 characters):"), int(kTextLength));
+    if (!text)
+        return;
+    const QStringList characters = TextCharacters(*text).mid(0, int(kTextLength));
+    if (const QStringList missing = MissingCharacters(characters); !missing.isEmpty())
+        m_modals.ShowMessage(
+            this, QStringLiteral("The font has no dots for %1.").arg(missing.join(' ')),
+            MessageIcon::Information, QStringLiteral("Each of these characters shows as '?'."));
     // One byte per character, so that a character the font lacks takes one cell, as '?'.
-    if (text)
-        Edit([&](DotMatrixFrame &frame) { DrawText(frame, text->toLatin1().toStdString()); });
+    Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
 }
 
 void CMatrixDlg::OnCopy() {
@@ -64,6 +71,6 @@ void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
                             const QByteArray &bytes) {
     const QString path = m_modals.SaveFileName(this, nameFilter, suffix);
     if (!path.isEmpty())
-        ReportWrite(WriteFileReplacing(QFile::encodeName(path).toStdString(),
-                                       std::string_view(bytes.constData(), bytes.size())));
+        ReportFile(path, WriteFileReplacing(QFile::encodeName(path).toStdString(),
+                                            std::string_view(bytes.constData(), bytes.size())));
 }

@@ -5,7 +5,10 @@
 
 class QWidget;
 
-enum class MessageIcon { None, Warning };
+enum class MessageIcon { None, Information, Warning };
+
+// The answer to the question about unsaved work.
+enum class UnsavedChoice { Save, Discard, Cancel };
 
 // Every modal window a handler opens goes through this interface: the application fills it with
 // the real dialogs (QtModals), a test with the answers it chooses.
@@ -21,13 +24,18 @@ public:
     // none, unless it is empty. Empty when the user cancels.
     virtual QString SaveFileName(QWidget *owner, const QString &nameFilter,
                                  const QString &defaultSuffix) = 0;
-    // Up to maxLength characters typed by the user; nothing when the user cancels.
+    // Up to maxLength characters typed by the user, counted as the user sees them (see
+    // TextCharacters): the field refuses one more. Nothing when the user cancels.
     virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;
     // The help window: the mouse, the keys, the port names and the file format.
     virtual void ShowHelp(QWidget *owner) = 0;
+
+    // Whether to save the pattern's changes before the window ends: Save, Discard or Cancel (also
+    // Escape and the close box).
+    virtual UnsavedChoice AskUnsavedChanges(QWidget *owner) = 0;
 
     // A message box with one OK button, owned by `owner` and captioned with the application's
     // name. `details` is shown under the text when it is not empty.

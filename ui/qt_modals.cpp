@@ -2,8 +2,9 @@
 
 #include "ui/about_dlg.h"
 #include "ui/help_text.h"
+#include "ui/matrix_app.h"
+#include "ui/typed_text.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -36,10 +37,12 @@ QString QtModals::SaveFileName(QWidget *owner, const QString &nameFilter,
 
 std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, int maxLength) {
     QInputDialog dialog(owner);
-    dialog.setWindowTitle(QCoreApplication::applicationName());
+    dialog.setWindowTitle(kApplicationName);
     dialog.setLabelText(label);
-    if (auto *edit = dialog.findChild<QLineEdit *>())
-        edit->setMaxLength(maxLength);
+    // The dialog makes its field only when it is given a mode.
+    dialog.setInputMode(QInputDialog::TextInput);
+    auto *edit = dialog.findChild<QLineEdit *>();
+    edit->setValidator(new CharacterLimit(maxLength, edit));
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
@@ -52,7 +55,7 @@ void QtModals::ShowAbout(QWidget *owner) {
 
 void QtModals::ShowHelp(QWidget *owner) {
     QDialog help(owner);
-    help.setWindowTitle(QStringLiteral("%1 help").arg(QCoreApplication::applicationName()));
+    help.setWindowTitle(QStringLiteral("%1 help").arg(kApplicationName));
     auto *text = new QTextBrowser(&help);
     text->setHtml(HelpHtml());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &help);
@@ -64,10 +67,28 @@ void QtModals::ShowHelp(QWidget *owner) {
     help.exec();
 }
 
+UnsavedChoice QtModals::AskUnsavedChanges(QWidget *owner) {
+    QMessageBox box(QMessageBox::Warning, kApplicationName,
+                    QStringLiteral("The pattern has changes that are not saved."),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
+    box.setInformativeText(QStringLiteral("Save them before the program ends?"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return UnsavedChoice::Save;
+    case QMessageBox::Discard:
+        return UnsavedChoice::Discard;
+    default:
+        return UnsavedChoice::Cancel;
+    }
+}
+
 void QtModals::ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                            const QString &details) {
-    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon,
-                    QCoreApplication::applicationName(), text, QMessageBox::Ok, owner);
+    constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information,
+                                            QMessageBox::Warning};
+    QMessageBox box(kIcons[int(icon)], kApplicationName, text, QMessageBox::Ok, owner);
     box.setInformativeText(details);
     box.exec();
 }

@@ -223,11 +223,21 @@ TEST(LoadPattern, RefusesWhatItCannotOpenAndLeavesTheFrame) {
     TempFolder folder;
     std::mt19937 random(7);
     const DotMatrixFrame before = RandomFrame(random);
-    for (const std::string &path : {folder / "missing.pat", folder.Path().string(),
-                                    folder / "no/such/folder.pat", std::string()}) {
-        SCOPED_TRACE(path);
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {folder / "missing.pat", ENOENT},
+        {folder.Path().string(), EISDIR},
+        {folder / "no/such/folder.pat", ENOENT},
+        {std::string(), ENOENT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
         DotMatrixFrame frame = before;
-        EXPECT_EQ(LoadPattern(path, frame), PatternFileResult::OpenFailed);
+        const FileOutcome outcome = LoadPattern(c.path, frame);
+        EXPECT_EQ(outcome, PatternFileResult::OpenFailed);
+        EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(frame, before);
     }
 }
@@ -352,10 +362,23 @@ TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
     std::mt19937 random(5);
     const DotMatrixFrame frame = RandomFrame(random);
 
-    for (const std::string &path : {readOnly, folder / "dir", folder / "dir/", folder / "new/",
-                                    folder / "no/such/folder.pat", std::string()}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(SavePattern(path, frame), PatternFileResult::OpenFailed);
+    // The reason of each refusal, as the window's box names it.
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {readOnly, EACCES},
+        {folder / "dir", EISDIR},
+        {folder / "dir/", EISDIR},
+        {folder / "new/", EISDIR},
+        {folder / "no/such/folder.pat", ENOENT},
+        {std::string(), ENOENT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const FileOutcome outcome = SavePattern(c.path, frame);
+        EXPECT_EQ(outcome, PatternFileResult::OpenFailed);
+        EXPECT_EQ(outcome.error, c.error);
     }
     EXPECT_EQ(ReadFile(readOnly), "keep me");
     EXPECT_EQ(ModeOf(readOnly), mode_t(0444));
@@ -405,7 +428,7 @@ TEST(SavePattern, FailureAfterTheOpenKeepsTheOldFile) {
         const rlimit limit{100, 100};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return 100;
-        return static_cast<int>(SavePattern(path, AllLit()));
+        return static_cast<int>(SavePattern(path, AllLit()).result);
     });
     EXPECT_EQ(status, static_cast<int>(PatternFileResult::WriteFailed));
     EXPECT_EQ(ReadFile(path), old);
@@ -415,7 +438,9 @@ TEST(SavePattern, FailureAfterTheOpenKeepsTheOldFile) {
 TEST(SavePattern, DeviceThatTakesNothingIsAWriteFailure) {
     if (!fs::is_character_file("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(SavePattern("/dev/full", AllLit()), PatternFileResult::WriteFailed);
+    const FileOutcome outcome = SavePattern("/dev/full", AllLit());
+    EXPECT_EQ(outcome, PatternFileResult::WriteFailed);
+    EXPECT_EQ(outcome.error, ENOSPC);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 

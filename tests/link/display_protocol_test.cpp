@@ -94,7 +94,7 @@ protected:
     // Open Port on COM4 with a display that answers as given.
     std::uint32_t Connect(std::vector<FakeDisplay::Step> answer) {
         FakeDisplay display(pty, std::move(answer));
-        const std::uint32_t error = ConnectDisplay(port, "COM4");
+        const std::uint32_t error = ConnectDevice(port, DeviceForPortName("COM4"));
         heard = display.Heard();
         return error;
     }
@@ -133,7 +133,7 @@ TEST_F(DisplayTest, UploadSendsTheFrameAsEightyEightSingleByteWrites) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CountWritesTo(port.handle);
-        UploadFrame(port, c.frame);
+        EXPECT_EQ(UploadFrame(port, c.frame), UploadOutcome{});
         EXPECT_EQ(CountedWrites(), 88);
         EXPECT_EQ(LargestCountedWrite(), 1u);
         EXPECT_EQ(pty.ReadMaster(200, 100ms), c.stream);
@@ -144,11 +144,35 @@ TEST_F(DisplayTest, UploadRunsToTheEndWhenTheDisplayVanishes) {
     ASSERT_EQ(OpenPort(port.handle, pty.Device(), kDisplayBaud, false), 0u);
     // The display goes away right after the 20th byte.
     CountWritesTo(port.handle, 20, [this] { pty.CloseMaster(); });
-    const auto took = Elapsed([&] { UploadFrame(port, AllLit()); });
+    UploadOutcome outcome;
+    const auto took = Elapsed([&] { outcome = UploadFrame(port, AllLit()); });
     EXPECT_EQ(CountedWrites(), 88);
     EXPECT_EQ(LargestCountedWrite(), 1u);
     EXPECT_LT(took, 9680ms);
+    EXPECT_EQ(outcome, (UploadOutcome{68, true}));
     EXPECT_EQ(StateOf(port.handle), PortState::Open);
+}
+
+TEST_F(DisplayTest, UploadCountsTheBytesAStalledDisplayDidNotTake) {
+    ASSERT_EQ(OpenPort(port.handle, pty.Device(), kDisplayBaud, false), 0u);
+    // The display stops reading after the 80th byte: the last 8 writes time out.
+    CountWritesTo(port.handle, 80, [this] { FillUntilBlocked(port.handle); });
+    EXPECT_EQ(UploadFrame(port, AllLit()), (UploadOutcome{8, false}));
+    EXPECT_GE(CountedWrites(), 88);
+}
+
+TEST_F(DisplayTest, ADisplayThatGoesAwayDuringTheProbeFailsOpenPort) {
+    std::thread display([this] {
+        pty.ReadMaster(2, 2000ms);
+        pty.CloseMaster();
+    });
+    const std::uint32_t error = ConnectDevice(port, DeviceForPortName("COM4"));
+    display.join();
+    EXPECT_TRUE(DeviceGone(error)) << error;
+    EXPECT_EQ(port.handle, kInvalidHandle);
+    EXPECT_EQ(port.detectionStatus, kDeviceNotFound);
+    // The node goes with the master; only the pair's own slave still names it.
+    EXPECT_EQ(DescriptorsOpenOn(pty.Device() + " (deleted)"), 1);
 }
 
 TEST_F(DisplayTest, ProbeSendsTwoSynsAndReadsTheReply) {
@@ -213,7 +237,7 @@ TEST_F(DisplayTest, OpenPortAgainClosesTheFirstDescriptor) {
     EXPECT_EQ(DescriptorsOpenOn(pty.Device()), 2);
 
     // A failing Open Port after a good one leaves no port open.
-    EXPECT_EQ(ConnectDisplay(port, ""), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_EQ(ConnectDevice(port, DeviceForPortName("")), static_cast<std::uint32_t>(ENOENT));
     EXPECT_EQ(port.handle, kInvalidHandle);
     EXPECT_EQ(port.detectionStatus, kDeviceNotFound);
     EXPECT_EQ(DescriptorsOpenOn(pty.Device()), 1);
@@ -249,7 +273,7 @@ TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
             setenv("ORVANE_COM4", c.device.c_str(), 1);
         SerialPort port;
         port.detectionStatus = "Device detected : old";
-        EXPECT_EQ(ConnectDisplay(port, c.listName), c.error);
+        EXPECT_EQ(ConnectDevice(port, DeviceForPortName(c.listName)), c.error);
         EXPECT_EQ(port.handle, kInvalidHandle);
         EXPECT_EQ(StateOf(port.handle), PortState::Failed);
         EXPECT_EQ(port.detectionStatus, kDeviceNotFound);
@@ -286,7 +310,8 @@ TEST(Display, OpenFailureDetailsNameTheDeviceTheReasonAndAHint) {
         {"absent, with none present", "/dev/ttyACM0", ENXIO, {}, {"No serial devices"}, 3},
         {"the empty entry", "", ENOENT, {}, {"Device: none"}, 3},
         {"not a terminal", "/tmp/x", ENOTTY, present, {"not a serial port"}, 3},
-        {"no hint for other causes", "/dev/ttyS0", EIO, present, {"Device: /dev/ttyS0"}, 2},
+        {"gone", "/dev/ttyUSB0", EIO, present, {"went away"}, 3},
+        {"no hint for other causes", "/dev/ttyS0", EINVAL, present, {"Device: /dev/ttyS0"}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -53,6 +53,29 @@ TEST_F(PortNames, ListNamesMapToDevicesAndTheEnvironmentOverrides) {
     }
 }
 
+TEST_F(PortNames, TypedTextChoosesAnEntryInAnyCaseOrAnAbsolutePath) {
+    setenv("ORVANE_COM4", "/dev/pts/9", 1);
+    struct Case {
+        const char *typed;
+        PortChoice choice;
+    };
+    const Case cases[] = {
+        {"com4", {3, "COM4", "/dev/pts/9"}},
+        {"Com5", {4, "COM5", "/dev/ttyUSB0"}},
+        {"COM20", {19, "COM20", "/dev/ttyACM7"}},
+        {"", {20, "", ""}},
+        {"/dev/ttyUSB3", {-1, "/dev/ttyUSB3", "/dev/ttyUSB3"}},
+        {"COM21", {-1, "COM21", ""}},
+        {"ttyUSB0", {-1, "ttyUSB0", ""}},
+        {"COM4 ", {-1, "COM4 ", ""}},
+        {"COM04", {-1, "COM04", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string("'") + c.typed + "'");
+        EXPECT_EQ(ChoosePort(c.typed), c.choice);
+    }
+}
+
 TEST_F(PortNames, PresentDevicesCarryTheirListEntry) {
     PseudoTerminal pty;
     setenv("ORVANE_COM7", pty.Device().c_str(), 1);

@@ -149,17 +149,40 @@ private slots:
         QCOMPARE(w.frame, DotMatrixFrame{});
     }
 
+    void textDrawsOneCharacterPerCell_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("drawn");
+        QTest::addColumn<QString>("missing"); // the box's text, or empty for no box
+        QTest::newRow("ASCII") << "Hi 42!"
+                               << "Hi 42!" << QString();
+        QTest::newRow("a Latin-1 letter") << "Né 42"
+                                          << "N? 42"
+                                          << "The font has no dots for é.";
+        // A combining accent and a character beyond UTF-16's first plane each count once.
+        QTest::newRow("characters, not bytes or units")
+            << QString::fromUtf8("e\u0301\u2713\U0001F600abcdef") << "???abcde"
+            << QString::fromUtf8("The font has no dots for e\u0301 \u2713 \U0001F600.");
+        QTest::newRow("each missing character named once")
+            << QString::fromUtf8("\u00e9t\u00e9") << "?t?"
+            << "The font has no dots for é.";
+    }
     void textDrawsOneCharacterPerCell() {
+        QFETCH(QString, typed);
+        QFETCH(QString, drawn);
+        QFETCH(QString, missing);
         WindowFixture w;
         w.frame = Pattern();
         w.dlg->OnText(); // cancelled
         QCOMPARE(w.frame, Pattern());
         QCOMPARE(w.modals.textMaxLength, 8);
-        w.modals.textAnswer = QStringLiteral("Né 42");
+        w.modals.textAnswer = typed;
         w.dlg->OnText();
         DotMatrixFrame expected;
-        DrawText(expected, "N? 42");
+        DrawText(expected, drawn.toStdString());
         QCOMPARE(w.frame, expected);
+        QCOMPARE(w.modals.messages.size(), size_t(missing.isEmpty() ? 0 : 1));
+        if (!missing.isEmpty())
+            QCOMPARE(w.modals.messages[0].text, missing);
     }
 
     void copyAndPaste() {

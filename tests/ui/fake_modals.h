@@ -29,6 +29,10 @@ public:
     }
     void ShowAbout(QWidget *) override { ++aboutShown; }
     void ShowHelp(QWidget *) override { ++helpShown; }
+    UnsavedChoice AskUnsavedChanges(QWidget *) override {
+        ++unsavedAsked;
+        return unsavedAnswer;
+    }
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override {
         messages.push_back({owner, text, icon, details});
@@ -43,5 +47,7 @@ public:
     int textMaxLength = 0;
     int aboutShown = 0;
     int helpShown = 0;
+    UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
+    int unsavedAsked = 0;
     std::vector<Shown> messages;
 };

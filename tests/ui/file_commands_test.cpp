@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 QByteArray Contents(const QString &path) {
@@ -66,17 +68,21 @@ private slots:
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("reason");
         QTest::newRow("load missing file")
-            << false << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE";
+            << false << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE" << ENOENT;
+        QTest::newRow("load a folder")
+            << false << QStringLiteral("/tmp") << "ERROR CAN'T OPEN FILE" << EISDIR;
         QTest::newRow("save into missing folder")
-            << true << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE";
+            << true << QStringLiteral("/nonexistent/pattern") << "ERROR CAN'T OPEN FILE" << ENOENT;
         QTest::newRow("save onto a full device")
-            << true << QStringLiteral("/dev/full") << "ERROR CAN'T WRITE FILE";
+            << true << QStringLiteral("/dev/full") << "ERROR CAN'T WRITE FILE" << ENOSPC;
     }
     void failuresShowTheirBox() {
         QFETCH(bool, save);
         QFETCH(QString, path);
         QFETCH(QString, text);
+        QFETCH(int, reason);
         WindowFixture w;
         w.frame = Pattern();
         (save ? w.modals.saveAnswer : w.modals.openAnswer) = path;
@@ -85,7 +91,12 @@ private slots:
         QCOMPARE(w.modals.messages[0].text, text);
         QCOMPARE(w.modals.messages[0].icon, MessageIcon::None);
         QCOMPARE(w.modals.messages[0].owner, w.dlg.get());
+        // The path and the system's reason, as the Open Port box gives its device and reason.
+        QCOMPARE(w.modals.messages[0].details,
+                 QStringLiteral("File: %1\nReason: %2").arg(path, strerror(reason)));
         QCOMPARE(w.frame, Pattern());
+        // A failed SAVE or LOAD leaves the work unsaved.
+        QVERIFY(w.dlg->IsDirty());
     }
 };
 

@@ -1,3 +1,5 @@
+#include "core/pattern_file.h"
+#include "labels_fit.h"
 #include "ui/images.h"
 #include "ui/resource.h"
 #include "window_fixture.h"
@@ -5,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -19,6 +22,8 @@ int CountLeds(const QImage &grab, int image) {
         count += LedPixels(grab, index) == ResourceImage(image);
     return count;
 }
+// What happens to the field before the user ends the window.
+enum Before { Nothing, Click, ClickThenUndo, ClickThenSave, Load, LoadThenUndo, Clear, Text };
 } // namespace
 
 class MatrixDlgTest : public QObject {
@@ -64,11 +69,10 @@ private slots:
             QCOMPARE(w.dlg->focusWidget(), w.dlg->findChild<QWidget *>(name));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        for (auto *button : w.dlg->findChildren<QAbstractButton *>()) {
-            const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
-            QVERIFY2(textWidth + 8 <= button->width(), qPrintable(button->text()));
+        const QStringList cut = LabelsThatDoNotFit(w.dlg.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        for (auto *button : w.dlg->findChildren<QAbstractButton *>())
             QVERIFY(w.dlg->rect().contains(button->geometry()));
-        }
         QCOMPARE(w.dlg->findChild<QPushButton *>("save")->text(), QStringLiteral("SAVE "));
         // The lamp sits in the port group, clear of its controls.
         const QRect lamp(kLampPosition, QSize(21, 21));
@@ -143,10 +147,27 @@ private slots:
     void coveredWindowIsWholeAtOnce() {
         WindowFixture w;
         w.frame.Toggle(1, 2, 0);
+        // The one tick that draws the field; the window's own ticks find nothing new to draw.
         w.dlg->OnTimer();
-        const QImage before = w.Grab();
-        w.dlg->repaint();
-        QCOMPARE(w.Grab(), before);
+        for (int expose = 0; expose < 2; ++expose) {
+            // Hiding and showing again stands for being covered and uncovered: the window must be
+            // whole from its paint alone, with no tick in between that draws anything.
+            w.dlg->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+            QCoreApplication::processEvents();
+            // What the window shows, read back from the screen rather than rendered afresh.
+            const QImage shown = w.dlg->screen()
+                                     ->grabWindow(w.dlg->winId())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_RGB32);
+            QCOMPARE(shown.size(), w.dlg->size());
+            for (int index = 0; index < kDots; ++index)
+                QVERIFY2(LedPixels(shown, index) ==
+                             ResourceImage(index == 45 ? IDB_LED_ON : IDB_LED_OFF),
+                         qPrintable(QString::number(index)));
+            QCOMPARE(LampPixels(shown), ResourceImage(IDB_LAMP_CLOSED));
+            w.dlg->hide();
+        }
     }
 
     void tickRunsOnItsTimer() {
@@ -172,6 +193,96 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!w.dlg->isVisible());
         QCOMPARE(w.dlg->result(), int(QDialog::Accepted));
+    }
+
+    void endingAsksOnlyAboutUnsavedWork_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("start") << int(Nothing) << false;
+        QTest::newRow("a click") << int(Click) << true;
+        QTest::newRow("a click undone") << int(ClickThenUndo) << false;
+        QTest::newRow("a click saved") << int(ClickThenSave) << false;
+        QTest::newRow("a load") << int(Load) << false;
+        QTest::newRow("a load undone") << int(LoadThenUndo) << true;
+        QTest::newRow("CLEAR of a loaded pattern") << int(Clear) << true;
+        QTest::newRow("text") << int(Text) << true;
+    }
+    void endingAsksOnlyAboutUnsavedWork() {
+        QFETCH(int, before);
+        QFETCH(bool, dirty);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("p");
+        QVERIFY(SavePattern(file.toStdString(), Pattern()) == WriteResult::Ok);
+        for (const bool closeBox : {false, true}) {
+            WindowFixture w;
+            w.dlg->show();
+            w.modals.saveAnswer = dir.filePath("saved");
+            w.modals.openAnswer = file;
+            w.modals.textAnswer = QStringLiteral("Hi");
+            if (before != Nothing && before != Load && before != LoadThenUndo && before != Clear)
+                QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(80, 45));
+            if (before == Load || before == LoadThenUndo || before == Clear)
+                w.dlg->OnLoad();
+            if (before == ClickThenUndo || before == LoadThenUndo)
+                w.dlg->OnUndo();
+            if (before == ClickThenSave)
+                w.dlg->OnSave();
+            if (before == Clear)
+                w.dlg->OnClear();
+            if (before == Text)
+                w.dlg->OnText();
+            QCOMPARE(w.dlg->IsDirty(), dirty);
+
+            // Cancel keeps the window and the field.
+            const DotMatrixFrame field = w.frame;
+            const int saves = w.modals.saveAsked;
+            closeBox ? void(w.dlg->close()) : w.dlg->findChild<QPushButton *>("exit")->click();
+            QCOMPARE(w.modals.unsavedAsked, dirty ? 1 : 0);
+            QCOMPARE(w.dlg->isVisible(), dirty);
+            QCOMPARE(w.frame, field);
+            QCOMPARE(w.modals.saveAsked, saves);
+        }
+    }
+
+    void unsavedWorkIsSavedOrDiscardedOnRequest_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("savePath"); // where SAVE writes; empty: its dialog is cancelled
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("Discard") << int(UnsavedChoice::Discard) << "saved" << true << 0;
+        QTest::newRow("Save") << int(UnsavedChoice::Save) << "saved" << true << 0;
+        QTest::newRow("Save, its dialog cancelled") << int(UnsavedChoice::Save) << "" << false << 0;
+        QTest::newRow("Save, the write fails")
+            << int(UnsavedChoice::Save) << "missing/saved" << false << 1;
+    }
+    void unsavedWorkIsSavedOrDiscardedOnRequest() {
+        QFETCH(int, answer);
+        QFETCH(QString, savePath);
+        QFETCH(bool, ends);
+        QFETCH(int, boxes);
+        QTemporaryDir dir;
+        for (const bool closeBox : {false, true}) {
+            WindowFixture w;
+            w.dlg->show();
+            QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(80, 45));
+            w.modals.unsavedAnswer = UnsavedChoice(answer);
+            w.modals.saveAnswer = savePath.isEmpty() ? QString() : dir.filePath(savePath);
+            const bool closed =
+                closeBox ? w.dlg->close()
+                         : (w.dlg->findChild<QPushButton *>("exit")->click(), !w.dlg->isVisible());
+            QCOMPARE(closed, ends);
+            QCOMPARE(w.dlg->isVisible(), !ends);
+            QCOMPARE(w.modals.saveAsked, answer == int(UnsavedChoice::Save) ? 1 : 0);
+            QCOMPARE(int(w.modals.messages.size()), boxes);
+            DotMatrixFrame saved;
+            const bool written =
+                LoadPattern(dir.filePath("saved").toStdString(), saved) == PatternFileResult::Ok;
+            QCOMPARE(written, answer == int(UnsavedChoice::Save) && ends);
+            if (written) {
+                QCOMPARE(saved, w.frame);
+                QVERIFY(QFile::remove(dir.filePath("saved")));
+            }
+        }
     }
 
     void closeBoxCloses() {

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -70,6 +71,117 @@ private slots:
         w.frame.Toggle(7, 6, 4);
         Button(w, "test")->click();
         QCOMPARE(display.ReadMaster(88), ExpectedStream(w.frame));
+        QVERIFY(w.modals.messages.empty());
+        qunsetenv("ORVANE_COM4");
+    }
+
+    void enterInThePortListOpensThePortAndKeepsTheWindow() {
+        PseudoTerminal display;
+        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        w.dlg->findChild<QComboBox *>("portList")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(StateOf(w.port.handle), PortState::Open);
+        QVERIFY(w.dlg->isVisible());
+        ClosePort(w.port.handle);
+        qunsetenv("ORVANE_COM4");
+    }
+
+    void typedTextOpensWhatItNames_data() {
+        QTest::addColumn<QString>("typed"); // "PTY" stands for the pseudo-terminal's path
+        QTest::addColumn<int>("entry");     // the entry selected afterwards
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("an entry in lower case") << "com5" << 4 << QString();
+        QTest::newRow("a device path") << "PTY" << 3 << QString();
+        QTest::newRow("a missing device path")
+            << "/nonexistent/ttyX" << 3 << "ERROR , enable to open port /nonexistent/ttyX ";
+        QTest::newRow("neither") << "ttyUSB0" << 3 << "ERROR , enable to open port ttyUSB0 ";
+    }
+    void typedTextOpensWhatItNames() {
+        QFETCH(QString, typed);
+        QFETCH(int, entry);
+        QFETCH(QString, failure);
+        PseudoTerminal display;
+        qputenv("ORVANE_COM5", QByteArray::fromStdString(display.Device()));
+        typed.replace(QStringLiteral("PTY"), QString::fromStdString(display.Device()));
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        list->setFocus();
+        list->lineEdit()->clear();
+        QTest::keyClicks(list->lineEdit(), typed);
+        QTest::keyClick(list->lineEdit(), Qt::Key_Return);
+
+        QCOMPARE(list->currentIndex(), entry);
+        QCOMPARE(list->count(), 21);
+        QCOMPARE(list->itemText(20), QString());
+        if (failure.isEmpty()) {
+            QVERIFY(w.modals.messages.empty());
+            QCOMPARE(StateOf(w.port.handle), PortState::Open);
+            QCOMPARE(DescriptorsOpenOn(display.Device()), 2);
+            ClosePort(w.port.handle);
+        } else {
+            QCOMPARE(w.modals.messages.size(), size_t(1));
+            QCOMPARE(w.modals.messages[0].text, failure);
+            QVERIFY2(w.modals.messages[0].details.contains(typed),
+                     qPrintable(w.modals.messages[0].details));
+            QCOMPARE(StateOf(w.port.handle), PortState::Failed);
+        }
+        qunsetenv("ORVANE_COM5");
+    }
+
+    void aVanishedDeviceClosesThePortAndSaysSo() {
+        PseudoTerminal display;
+        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        WindowFixture w;
+        Button(w, "openPort")->click();
+        w.dlg->OnTimer();
+        QVERIFY(Button(w, "test")->isEnabled());
+
+        display.CloseMaster();
+        Button(w, "test")->click();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("The device %1 went away.")
+                                                .arg(QString::fromStdString(display.Device())));
+        QCOMPARE(w.modals.messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(StateOf(w.port.handle), PortState::Failed);
+        // The node goes with the master; only the pair's own slave still names it.
+        QCOMPARE(DescriptorsOpenOn(display.Device() + " (deleted)"), 1);
+        w.dlg->OnTimer();
+        QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_CLOSED));
+        QVERIFY(!Button(w, "test")->isEnabled());
+        qunsetenv("ORVANE_COM4");
+    }
+
+    void aStalledDisplayIsToldHowManyBytesItDidNotTake() {
+        PseudoTerminal display;
+        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        WindowFixture w;
+        Button(w, "openPort")->click();
+        QCOMPARE(display.ReadMaster(2), (std::vector<std::uint8_t>{0x16, 0x16}));
+        w.dlg->OnTimer();
+        w.frame = Pattern();
+        // The display reads nothing until the upload is under way, then everything.
+        FillUntilBlocked(w.port.handle);
+        std::vector<std::uint8_t> heard;
+        std::thread reader([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(350));
+            heard = display.ReadMaster(1 << 20, std::chrono::milliseconds(500));
+        });
+        Button(w, "test")->click();
+        reader.join();
+        // The filler is 0x55, which the stream never holds: its codes are even.
+        const auto taken = std::count_if(heard.begin(), heard.end(),
+                                         [](std::uint8_t byte) { return byte != 0x55; });
+        QVERIFY(taken < 88);
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text,
+                 QStringLiteral("The display did not take %1 of the 88 bytes.").arg(88 - taken));
+        QCOMPARE(StateOf(w.port.handle), PortState::Open);
+        ClosePort(w.port.handle);
         qunsetenv("ORVANE_COM4");
     }
 

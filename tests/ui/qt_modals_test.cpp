@@ -1,0 +1,218 @@
+// The real dialogs behind the modal seam, answered from the event loop as a user would.
+#include "labels_fit.h"
+#include "ui/about_dlg.h"
+#include "ui/qt_modals.h"
+#include "ui/typed_text.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// Runs answer on the next modal window to open other than `open` (one already open), from the
+// event loop.
+void WhenModalOpens(std::function<void(QWidget *)> answer, QWidget *open = nullptr) {
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, open] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == open || !modal->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(modal);
+    });
+    timer->start(10);
+}
+
+void Touch(const QString &path) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QAbstractButton *ButtonOf(QWidget *box, QMessageBox::StandardButton which) {
+    return qobject_cast<QMessageBox *>(box)->button(which);
+}
+
+} // namespace
+
+class QtModalsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void openDialogTakesOnlyAnExistingFile() {
+        QTemporaryDir dir;
+        Touch(dir.filePath("pattern"));
+        QWidget owner;
+        QtModals modals;
+        bool refused = false;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), &owner);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
+            QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
+            QCOMPARE(dialog->nameFilters(), QStringList{"*.* (*)"});
+            QCOMPARE(dialog->findChild<QLineEdit *>("fileNameEdit")->text(), QStringLiteral("*.*"));
+            QVERIFY(LabelsThatDoNotFit(dialog).isEmpty());
+            dialog->setDirectory(dir.path());
+            // A name that does not exist is refused with a box, and the dialog stays.
+            WhenModalOpens(
+                [&](QWidget *box) {
+                    refused = true;
+                    box->close();
+                },
+                dialog);
+            dialog->selectFile(QStringLiteral("missing"));
+            static_cast<QDialog *>(dialog)->accept(); // as the dialog's Open or Save button
+            QVERIFY(dialog->isVisible());
+            dialog->selectFile(QStringLiteral("pattern"));
+            static_cast<QDialog *>(dialog)->accept(); // as the dialog's Open or Save button
+        });
+        QCOMPARE(modals.OpenFileName(&owner), dir.filePath("pattern"));
+        QVERIFY(refused);
+    }
+
+    void saveDialogAsksBeforeItReplacesAFile() {
+        QTemporaryDir dir;
+        Touch(dir.filePath("old"));
+        QWidget owner;
+        QtModals modals;
+        QStringList questions;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+            QCOMPARE(dialog->nameFilters(), QStringList{"PNG image (*.png)"});
+            dialog->setDirectory(dir.path());
+            dialog->selectFile(QStringLiteral("old"));
+            // No keeps the dialog open; Yes replaces.
+            for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+                WhenModalOpens(
+                    [&, answer](QWidget *box) {
+                        questions.append(qobject_cast<QMessageBox *>(box)->text());
+                        ButtonOf(box, answer)->click();
+                    },
+                    dialog);
+                static_cast<QDialog *>(dialog)->accept(); // as the dialog's Open or Save button
+            }
+        });
+        QCOMPARE(modals.SaveFileName(&owner, QStringLiteral("PNG image (*.png)"), QString()),
+                 dir.filePath("old"));
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].contains(QStringLiteral("old")), qPrintable(questions[0]));
+    }
+
+    void messageBoxesCarryTheNameTheIconAndTheDetails_data() {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("none") << int(MessageIcon::None) << int(QMessageBox::NoIcon);
+        QTest::newRow("information")
+            << int(MessageIcon::Information) << int(QMessageBox::Information);
+        QTest::newRow("warning") << int(MessageIcon::Warning) << int(QMessageBox::Warning);
+    }
+    void messageBoxesCarryTheNameTheIconAndTheDetails() {
+        QFETCH(int, icon);
+        QFETCH(int, shown);
+        QWidget owner;
+        QtModals modals;
+        bool answered = false;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->parentWidget(), &owner);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Orvane"));
+            QCOMPARE(int(box->icon()), shown);
+            QCOMPARE(box->text(), QStringLiteral("ERROR CAN'T OPEN FILE"));
+            QCOMPARE(box->informativeText(), QStringLiteral("File: /x\nReason: gone"));
+            QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+            QVERIFY(LabelsThatDoNotFit(box).isEmpty());
+            answered = true;
+            box->button(QMessageBox::Ok)->click();
+        });
+        modals.ShowMessage(&owner, QStringLiteral("ERROR CAN'T OPEN FILE"), MessageIcon(icon),
+                           QStringLiteral("File: /x\nReason: gone"));
+        QVERIFY(answered);
+    }
+
+    void unsavedQuestionOffersSaveDiscardAndCancel_data() {
+        QTest::addColumn<int>("button"); // 0 for Escape
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Save") << int(QMessageBox::Save) << int(UnsavedChoice::Save);
+        QTest::newRow("Discard") << int(QMessageBox::Discard) << int(UnsavedChoice::Discard);
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << int(UnsavedChoice::Cancel);
+        QTest::newRow("Escape") << 0 << int(UnsavedChoice::Cancel);
+    }
+    void unsavedQuestionOffersSaveDiscardAndCancel() {
+        QFETCH(int, button);
+        QFETCH(int, choice);
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->windowTitle(), QStringLiteral("Orvane"));
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            QCOMPARE(box->standardButtons(),
+                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Save));
+            QVERIFY(LabelsThatDoNotFit(box).isEmpty());
+            if (button == 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                ButtonOf(box, QMessageBox::StandardButton(button))->click();
+        });
+        QCOMPARE(int(modals.AskUnsavedChanges(&owner)), choice);
+    }
+
+    void textFieldRefusesANinthCharacter() {
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane"));
+            QVERIFY(LabelsThatDoNotFit(dialog).isEmpty());
+            auto *edit = dialog->findChild<QLineEdit *>();
+            QTest::keyClicks(edit, QStringLiteral("abcdefghi"));
+            QCOMPARE(edit->text(), QStringLiteral("abcdefgh"));
+            // Eight characters that take more UTF-16 units than eight are taken whole.
+            edit->clear();
+            edit->insert(QString::fromUtf8("\U0001F600e\u0301abcdef"));
+            QCOMPARE(TextCharacters(edit->text()).size(), 8);
+            edit->insert(QStringLiteral("x"));
+            QCOMPARE(TextCharacters(edit->text()).size(), 8);
+            dialog->accept();
+        });
+        const auto text = modals.AskText(&owner, QStringLiteral("Text (up to 8 characters):"), 8);
+        QVERIFY(text);
+        QCOMPARE(*text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
+    }
+
+    void helpAndAboutShowTheirWholeTexts() {
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *help) {
+            QCOMPARE(help->windowTitle(), QStringLiteral("Orvane help"));
+            QVERIFY(LabelsThatDoNotFit(help).isEmpty());
+            help->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
+        });
+        modals.ShowHelp(&owner);
+
+        CAboutDlg about(&owner);
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QStringList cut = LabelsThatDoNotFit(&about);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(" | "))));
+        QCOMPARE(about.findChildren<QLabel *>().size(), 3); // the icon and two lines
+    }
+};
+
+QTEST_MAIN(QtModalsTest)
+#include "qt_modals_test.moc"
