@@ -1,7 +1,8 @@
 #include "link/display_protocol.h"
 
+#include "core/printable_text.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -41,7 +42,9 @@ std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) 
 
 } // namespace
 
-void SendByte(SerialPort &port, std::uint8_t byte) { WriteExact(port.handle, &byte, 1); }
+std::uint32_t SendByte(SerialPort &port, std::uint8_t byte) {
+    return WriteExact(port.handle, &byte, 1);
+}
 
 void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument) {
     SendByte(port, command);
@@ -59,17 +62,31 @@ void ProbeDisplay(SerialPort &port) {
         port.detectionStatus = "Device detected : " + std::string(reply, strnlen(reply, received));
 }
 
-void UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+UploadResult UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+    UploadResult result;
+    const auto send = [&](std::uint8_t byte) {
+        if (const std::uint32_t error = SendByte(port, byte)) {
+            if (result.firstError == 0)
+                result.firstError = error;
+        } else {
+            ++result.written;
+        }
+    };
+    const auto pair = [&](std::uint8_t command, std::uint8_t argument) {
+        send(command);
+        send(argument);
+    };
     ColumnSequence codes{};
-    SendPair(port, kDle, kStx);
+    pair(kDle, kStx);
     codes = frame.EncodeAll();
-    SendPair(port, kDc1, 0x00);
-    SendPair(port, kDc3, 0x00);
-    for (int pair = 0; pair < kColumnCodes; ++pair) {
-        const PairSlot slot = SlotOfPair(pair);
-        SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column]);
+    pair(kDc1, 0x00);
+    pair(kDc3, 0x00);
+    for (int n = 0; n < kColumnCodes; ++n) {
+        const PairSlot slot = SlotOfPair(n);
+        pair(kDc2, codes[kColumns * slot.cell + slot.column]);
     }
-    SendPair(port, kDle, kStx);
+    pair(kDle, kStx);
+    return result;
 }
 
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {
@@ -106,31 +123,5 @@ std::string DescribeOpenFailure(const std::string &listName, std::uint32_t error
 }
 
 std::string PrintableStatus(const std::string &status) {
-    std::string text;
-    for (const char c : status) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '\r':
-            text += "\\r";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case '\\':
-            text += "\\\\";
-            break;
-        default:
-            if (byte >= 0x20 && byte < 0x7F) {
-                text += c;
-            } else {
-                char escape[5];
-                std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-                text += escape;
-            }
-        }
-    }
-    return text;
+    return EscapeText(status, Printable::Ascii);
 }

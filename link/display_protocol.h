@@ -34,9 +34,9 @@ inline constexpr std::uint32_t kDisplayBaud = 115200;
 // The largest reply the probe reads.
 inline constexpr std::uint32_t kProbeReplySize = 100;
 
-// Writes the one byte with WriteExact on the port's current handle, as its own write call. With
-// no open handle the write fails, and nothing is sent.
-void SendByte(SerialPort &port, std::uint8_t byte);
+// Writes the one byte with WriteExact on the port's current handle, as its own write call, and
+// returns WriteExact's error number. With no open handle the write fails, and nothing is sent.
+std::uint32_t SendByte(SerialPort &port, std::uint8_t byte);
 
 // SendByte(command), then SendByte(argument).
 void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument);
@@ -47,10 +47,20 @@ void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument);
 // byte; otherwise, or when the read failed, detectionStatus is unchanged.
 void ProbeDisplay(SerialPort &port);
 
+// The number of bytes in an upload stream.
+inline constexpr int kUploadBytes = 88;
+
+// How an upload went: the bytes whose write succeeded, and the error number of the first that
+// failed (0 when all did).
+struct UploadResult {
+    int written = 0;
+    std::uint32_t firstError = 0;
+};
+
 // Shows the frame: sends 10 02, 11 00, 13 00, then for each column j from 0 to 4 and within it
 // each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02. That is
-// 88 one-byte writes through SendByte, always all of them, whatever each returned.
-void UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
+// kUploadBytes one-byte writes through SendByte, always all of them, whatever each returned.
+UploadResult UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
 
 // The Open Port command. Sets baudRate to kDisplayBaud, closes an open handle (ignoring the
 // result), sets detectionStatus to kDeviceNotFound and opens device. Returns OpenPort's error

@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+class DotMatrixFrame;
+class Modals;
+struct SerialPort;
+
 // The application: runs the main window and ends when it closes. Its name, which captions every
 // message box, is the executable's file name.
 class CMatrixApp : public QApplication {
@@ -11,3 +15,8 @@ public:
     // Runs the main window modally. Returns false: the application ends when the window does.
     bool InitInstance();
 };
+
+// Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
+// SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
+// modal window open over it at once, asking nothing.
+void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals);
