@@ -1,0 +1,82 @@
+#include "tools/bounded_output.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+struct BoundedOutput::Shared {
+    const int fd;
+    const std::size_t limit;
+    const std::string dropNotice;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string queued;
+    // Taken by the thread and not yet written.
+    std::size_t writing = 0;
+    bool noticeGiven = false;
+    bool failed = false;
+};
+
+namespace {
+
+bool WriteAll(int fd, const std::string &text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+BoundedOutput::BoundedOutput(int fd, std::size_t limit, std::string dropNotice)
+    : m_shared(std::make_shared<Shared>(fd, limit, std::move(dropNotice))) {
+    std::thread([shared = m_shared] {
+        std::unique_lock lock(shared->mutex);
+        for (;;) {
+            shared->changed.wait(lock, [&] { return !shared->queued.empty(); });
+            const std::string text = std::move(shared->queued);
+            shared->queued.clear();
+            shared->writing = text.size();
+            lock.unlock();
+            const bool ok = WriteAll(shared->fd, text);
+            lock.lock();
+            shared->writing = 0;
+            shared->failed = shared->failed || !ok;
+            shared->changed.notify_all();
+        }
+    }).detach();
+}
+
+BoundedOutput::~BoundedOutput() = default;
+
+void BoundedOutput::Write(const std::string &text) {
+    std::lock_guard lock(m_shared->mutex);
+    Shared &s = *m_shared;
+    if (s.failed)
+        return;
+    if (s.queued.size() + s.writing + text.size() <= s.limit) {
+        s.queued += text;
+    } else if (!s.noticeGiven) {
+        s.noticeGiven = true;
+        s.queued += s.dropNotice;
+    } else {
+        return;
+    }
+    s.changed.notify_all();
+}
+
+void BoundedOutput::Flush(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->changed.wait_until(lock, deadline, [&] {
+        return m_shared->failed || (m_shared->queued.empty() && m_shared->writing == 0);
+    });
+}
