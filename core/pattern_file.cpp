@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,19 +28,28 @@ PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &fra
 }
 
 PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame) {
-    // O_NONBLOCK so that a FIFO without a writer reads as empty instead of hanging.
+    // Non-blocking, so that a FIFO without a writer reads as empty instead of hanging, and so that
+    // a FIFO or terminal that never ends its line cannot hold the reader past kFirstLineWait.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode) ||
-        !ClearNonBlocking(file.Get()))
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode))
         return PatternFileResult::OpenFailed;
 
+    const auto deadline = std::chrono::steady_clock::now() + kFirstLineWait;
     char line[kPatternLineLimit];
     std::size_t length = 0;
     while (length < sizeof line) {
         const ssize_t got = ::read(file.Get(), line + length, sizeof line - length);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && errno == EAGAIN) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd watch{file.Get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) == 0)
+                break;
+            continue;
+        }
         if (got <= 0)
             break;
         const std::string_view chunk(line + length, static_cast<std::size_t>(got));

@@ -3,6 +3,7 @@
 #include "core/file_write.h"
 #include "core/frame.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,9 +25,14 @@ std::string FormatPattern(const DotMatrixFrame &frame);
 // results: an existing file is replaced whole or left as it was.
 PatternFileResult SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
+// How long LoadPattern waits for a FIFO or terminal to complete its first line.
+inline constexpr std::chrono::milliseconds kFirstLineWait{1000};
+
 // Reads the first line of path (up to and including the first line feed, at most
 // kPatternLineLimit bytes) and decodes it into frame with DecodePatternLine. The file is opened
-// read-only, so a read-only file loads. A read error ends the line as the end of the file would.
+// read-only, so a read-only file loads. A read error ends the line as the end of the file would,
+// and so does a FIFO or terminal that has not completed the line within kFirstLineWait: what came
+// is decoded as a short file would be.
 // OpenFailed, with the frame unchanged: the file cannot be opened for reading or is a folder.
 // Otherwise Ok, however short or malformed the line is.
 PatternFileResult LoadPattern(const std::string &path, DotMatrixFrame &frame);
