@@ -10,13 +10,11 @@
 struct BoundedOutput::Shared {
     const int fd;
     const std::size_t limit;
-    const std::string dropNotice;
     std::mutex mutex;
     std::condition_variable changed;
     std::string queued;
     // Taken by the thread and not yet written.
     std::size_t writing = 0;
-    bool noticeGiven = false;
     bool failed = false;
 };
 
@@ -37,8 +35,8 @@ bool WriteAll(int fd, const std::string &text) {
 
 } // namespace
 
-BoundedOutput::BoundedOutput(int fd, std::size_t limit, std::string dropNotice)
-    : m_shared(std::make_shared<Shared>(fd, limit, std::move(dropNotice))) {
+BoundedOutput::BoundedOutput(int fd, std::size_t limit)
+    : m_shared(std::make_shared<Shared>(fd, limit)) {
     std::thread([shared = m_shared] {
         std::unique_lock lock(shared->mutex);
         for (;;) {
@@ -58,20 +56,16 @@ BoundedOutput::BoundedOutput(int fd, std::size_t limit, std::string dropNotice)
 
 BoundedOutput::~BoundedOutput() = default;
 
-void BoundedOutput::Write(const std::string &text) {
+bool BoundedOutput::Write(const std::string &text) {
     std::lock_guard lock(m_shared->mutex);
     Shared &s = *m_shared;
     if (s.failed)
-        return;
-    if (s.queued.size() + s.writing + text.size() <= s.limit) {
-        s.queued += text;
-    } else if (!s.noticeGiven) {
-        s.noticeGiven = true;
-        s.queued += s.dropNotice;
-    } else {
-        return;
-    }
+        return true;
+    if (s.queued.size() + s.writing + text.size() > s.limit)
+        return false;
+    s.queued += text;
     s.changed.notify_all();
+    return true;
 }
 
 void BoundedOutput::Flush(std::chrono::steady_clock::time_point deadline) {

@@ -81,9 +81,24 @@ int Failure(const std::string &message) {
 
 // Standard output and error while the display listens: it must go on reading the line even
 // when nobody reads what it prints.
-struct Outputs {
-    BoundedOutput out{1, kOutputLimit, Message("standard output is not being read; dropping output")};
-    BoundedOutput err{2, kOutputLimit, Message("standard error is not being read; dropping reports")};
+class Outputs {
+public:
+    void Print(const std::string &text) {
+        if (!m_out.Write(text) && !m_dropSaid) {
+            m_dropSaid = true;
+            Report("standard output is not being read; dropping what does not fit");
+        }
+    }
+    void Report(const std::string &message) { m_err.Write(Message(message)); }
+    void Flush(std::chrono::steady_clock::time_point deadline) {
+        m_out.Flush(deadline);
+        m_err.Flush(deadline);
+    }
+
+private:
+    BoundedOutput m_out{1, kOutputLimit};
+    BoundedOutput m_err{2, kOutputLimit};
+    bool m_dropSaid = false;
 };
 
 // Parses argv into options; returns an exit status when the program should end at once.
@@ -213,18 +228,18 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
                           const Options &options, const Line &line, const DotGlyphs &glyphs,
                           Outputs &outputs, int &frames) {
     if (event.kind == DecoderEvent::Kind::Error)
-        outputs.err.Write(Message(DescribeError(event)));
+        outputs.Report(DescribeError(event));
     if (event.probe) {
         Answer(line, options.id);
-        outputs.out.Write("Probe answered: " + PrintableStatus(options.id) + "\n");
+        outputs.Print("Probe answered: " + PrintableStatus(options.id) + "\n");
     }
     if (event.kind != DecoderEvent::Kind::Frame)
         return std::nullopt;
-    outputs.out.Write("Frame " + std::to_string(++frames) + ":\n" +
+    outputs.Print("Frame " + std::to_string(++frames) + ":\n" +
                       RenderFrame(decoder.Frame(), glyphs) + "\n");
     if (!options.save.empty() &&
         SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
-        outputs.err.Write(Message("can't write " + options.save));
+        outputs.Report("can't write " + options.save);
         if (options.once)
             return 1;
     }
@@ -242,7 +257,7 @@ int Listen(const Options &options, const Line &line, Outputs &outputs) {
         pollfd watch[2] = {{line.fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
         const int ready = ::poll(watch, 2, kIdleWakeMs);
         if (ready < 0 && errno != EINTR) {
-            outputs.err.Write(Message(std::string("poll failed: ") + std::strerror(errno)));
+            outputs.Report(std::string("poll failed: ") + std::strerror(errno));
             return 1;
         }
         if (ready <= 0 || !(watch[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -252,8 +267,8 @@ int Listen(const Options &options, const Line &line, Outputs &outputs) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
-            outputs.err.Write(Message(line.device + " went away" +
-                                   (got < 0 ? std::string(": ") + std::strerror(errno) : "")));
+            outputs.Report(line.device + " went away" +
+                           (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
             return 1;
         }
         for (ssize_t i = 0; i < got; ++i)
@@ -300,7 +315,6 @@ int main(int argc, char **argv) {
     if (!options.device.empty())
         ClosePort(line.fd);
     const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
-    outputs.out.Flush(deadline);
-    outputs.err.Flush(deadline);
+    outputs.Flush(deadline);
     return status;
 }
