@@ -118,7 +118,8 @@ std::string TemporaryName(const std::string &folder, std::mt19937 &random) {
 }
 
 // Runs make with fresh temporary names in folder until one is free. Sets name to the one used.
-template <typename Make> bool WithFreeName(const std::string &folder, std::string &name, Make make) {
+template <typename Make>
+bool WithFreeName(const std::string &folder, std::string &name, Make make) {
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -219,9 +219,8 @@ void Send(const std::vector<std::string> &args) {
     const UploadResult sent = UploadFrame(g_port, frame);
     StopIfSignalled();
     if (sent.written != kUploadBytes)
-        Failure("only " + std::to_string(sent.written) + " of the " +
-                std::to_string(kUploadBytes) + " bytes reached " + device + ": " +
-                WriteReason(sent.firstError));
+        Failure("only " + std::to_string(sent.written) + " of the " + std::to_string(kUploadBytes) +
+                " bytes reached " + device + ": " + WriteReason(sent.firstError));
     ReleasePort();
 }
 

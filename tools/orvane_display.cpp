@@ -236,7 +236,7 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
     if (event.kind != DecoderEvent::Kind::Frame)
         return std::nullopt;
     outputs.Print("Frame " + std::to_string(++frames) + ":\n" +
-                      RenderFrame(decoder.Frame(), glyphs) + "\n");
+                  RenderFrame(decoder.Frame(), glyphs) + "\n");
     if (!options.save.empty() &&
         SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
         outputs.Report("can't write " + options.save);
@@ -272,8 +272,8 @@ int Listen(const Options &options, const Line &line, Outputs &outputs) {
             return 1;
         }
         for (ssize_t i = 0; i < got; ++i)
-            if (const auto status = Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs,
-                                           outputs, frames))
+            if (const auto status =
+                    Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs, outputs, frames))
                 return *status;
     }
     return 0;

@@ -41,7 +41,8 @@ DecoderEvent StreamDecoder::Feed(std::uint8_t byte) {
 DecoderEvent StreamDecoder::Idle(std::uint8_t byte) {
     if (byte == kSyn) {
         m_synPending = !m_synPending;
-        DecoderEvent event = Event(m_synPending ? DecoderEvent::Kind::None : DecoderEvent::Kind::Probe);
+        DecoderEvent event =
+            Event(m_synPending ? DecoderEvent::Kind::None : DecoderEvent::Kind::Probe);
         event.probe = !m_synPending;
         return event;
     }

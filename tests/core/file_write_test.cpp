@@ -1,5 +1,7 @@
 #include "core/file_write.h"
 
+#include "folder_names.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,14 +109,6 @@ std::string MakeFolder() {
     if (::mkdtemp(folder.data()) == nullptr)
         throw std::runtime_error("mkdtemp failed");
     return folder;
-}
-
-std::vector<std::string> NamesIn(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Nobody but the owner may read the new content before it has the old file's mode, even for the

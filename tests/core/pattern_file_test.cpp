@@ -1,4 +1,5 @@
 #include "core/pattern_file.h"
+#include "folder_names.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
@@ -67,15 +68,6 @@ std::string ReadFile(const std::string &path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// Every name in a folder, so a test sees a temporary file left behind.
-std::vector<std::string> NamesIn(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t ModeOf(const std::string &path) {

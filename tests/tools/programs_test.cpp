@@ -282,9 +282,8 @@ TEST_F(ProgramsTest, SendWithoutAUsableOutputStillGivesThePortBack) {
         EXPECT_EQ(line[2], 0x10);
         EXPECT_FALSE(Exclusive(pty));
         ExpectLineAsFound(pty, found);
-        EXPECT_EQ(send.Err(), c.status != 0
-                                  ? "orvane-cli: can't write to standard output: Broken pipe\n"
-                                  : "");
+        EXPECT_EQ(send.Err(),
+                  c.status != 0 ? "orvane-cli: can't write to standard output: Broken pipe\n" : "");
     }
 }
 
@@ -487,15 +486,15 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
         {&kCli,
          {"show", Path("two\nlines\x1b[2J.pat")},
          1,
-         cli + "can't open " + Path("two\\nlines\\x1B[2J.pat") +
-             ": No such file or directory"},
+         cli + "can't open " + Path("two\\nlines\\x1B[2J.pat") + ": No such file or directory"},
         {&kCli,
          {"send", "--port", "CO\r\nM4", file},
          1,
          cli + "ERROR , enable to open port CO\\r\\nM4 "},
         {&kCli, {"dr\naw"}, 2, cli + "unknown command 'dr\\naw'" + help},
         {&kDisplay,
-         {"--device", Path("d\x07" "ev\xC3\xA9")},
+         {"--device", Path("d\x07"
+                           "ev\xC3\xA9")},
          1,
          display + "can't open " + Path("d\\x07ev\xC3\xA9") + ": No such file or directory"},
     };

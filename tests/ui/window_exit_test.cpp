@@ -2,8 +2,8 @@
 // a stop signal leaves its mark on the process (the self-pipe stays readable), and the way the
 // child ends is part of what is checked.
 #include "../link/pseudo_terminal.h"
-#include "fake_modals.h"
 #include "core/frame.h"
+#include "fake_modals.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "ui/matrix_app.h"
