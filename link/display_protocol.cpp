@@ -46,9 +46,25 @@ std::uint32_t SendByte(SerialPort &port, std::uint8_t byte) {
     return WriteExact(port.handle, &byte, 1);
 }
 
-void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument) {
-    SendByte(port, command);
-    SendByte(port, argument);
+void UploadResult::Add(std::uint32_t error) {
+    if (error == 0)
+        ++written;
+    else if (firstError == 0)
+        firstError = error;
+}
+
+UploadResult &UploadResult::operator+=(const UploadResult &later) {
+    written += later.written;
+    if (firstError == 0)
+        firstError = later.firstError;
+    return *this;
+}
+
+UploadResult SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument) {
+    UploadResult sent;
+    sent.Add(SendByte(port, command));
+    sent.Add(SendByte(port, argument));
+    return sent;
 }
 
 void ProbeDisplay(SerialPort &port) {
@@ -63,30 +79,17 @@ void ProbeDisplay(SerialPort &port) {
 }
 
 UploadResult UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
-    UploadResult result;
-    const auto send = [&](std::uint8_t byte) {
-        if (const std::uint32_t error = SendByte(port, byte)) {
-            if (result.firstError == 0)
-                result.firstError = error;
-        } else {
-            ++result.written;
-        }
-    };
-    const auto pair = [&](std::uint8_t command, std::uint8_t argument) {
-        send(command);
-        send(argument);
-    };
     ColumnSequence codes{};
-    pair(kDle, kStx);
+    UploadResult sent = SendPair(port, kDle, kStx);
     codes = frame.EncodeAll();
-    pair(kDc1, 0x00);
-    pair(kDc3, 0x00);
-    for (int n = 0; n < kColumnCodes; ++n) {
-        const PairSlot slot = SlotOfPair(n);
-        pair(kDc2, codes[kColumns * slot.cell + slot.column]);
+    sent += SendPair(port, kDc1, 0x00);
+    sent += SendPair(port, kDc3, 0x00);
+    for (int pair = 0; pair < kColumnCodes; ++pair) {
+        const PairSlot slot = SlotOfPair(pair);
+        sent += SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column]);
     }
-    pair(kDle, kStx);
-    return result;
+    sent += SendPair(port, kDle, kStx);
+    return sent;
 }
 
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {

@@ -38,8 +38,20 @@ inline constexpr std::uint32_t kProbeReplySize = 100;
 // returns WriteExact's error number. With no open handle the write fails, and nothing is sent.
 std::uint32_t SendByte(SerialPort &port, std::uint8_t byte);
 
-// SendByte(command), then SendByte(argument).
-void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument);
+// How writes to the display went: the bytes whose write succeeded, and the error number of the
+// first that failed (0 when all did).
+struct UploadResult {
+    int written = 0;
+    std::uint32_t firstError = 0;
+
+    // Counts one byte's write by the error number it returned.
+    void Add(std::uint32_t error);
+    // Counts writes that came after these.
+    UploadResult &operator+=(const UploadResult &later);
+};
+
+// SendByte(command), then SendByte(argument); returns how the two went.
+UploadResult SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument);
 
 // Sends SYN (0x16) twice, as two one-byte writes, then makes one ReadPort of up to
 // kProbeReplySize bytes, which the port's time-outs end (at most 600 ms). When 3 bytes or more
@@ -50,16 +62,10 @@ void ProbeDisplay(SerialPort &port);
 // The number of bytes in an upload stream.
 inline constexpr int kUploadBytes = 88;
 
-// How an upload went: the bytes whose write succeeded, and the error number of the first that
-// failed (0 when all did).
-struct UploadResult {
-    int written = 0;
-    std::uint32_t firstError = 0;
-};
-
 // Shows the frame: sends 10 02, 11 00, 13 00, then for each column j from 0 to 4 and within it
 // each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02. That is
-// kUploadBytes one-byte writes through SendByte, always all of them, whatever each returned.
+// kUploadBytes one-byte writes through SendByte, always all of them, whatever each returned;
+// returns how they went.
 UploadResult UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
 
 // The Open Port command. Sets baudRate to kDisplayBaud, closes an open handle (ignoring the

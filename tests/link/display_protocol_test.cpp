@@ -133,7 +133,9 @@ TEST_F(DisplayTest, UploadSendsTheFrameAsEightyEightSingleByteWrites) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CountWritesTo(port.handle);
-        UploadFrame(port, c.frame);
+        const UploadResult sent = UploadFrame(port, c.frame);
+        EXPECT_EQ(sent.written, 88);
+        EXPECT_EQ(sent.firstError, 0u);
         EXPECT_EQ(CountedWrites(), 88);
         EXPECT_EQ(LargestCountedWrite(), 1u);
         EXPECT_EQ(pty.ReadMaster(200, 100ms), c.stream);
@@ -144,7 +146,11 @@ TEST_F(DisplayTest, UploadRunsToTheEndWhenTheDisplayVanishes) {
     ASSERT_EQ(OpenPort(port.handle, pty.Device(), kDisplayBaud, false), 0u);
     // The display goes away right after the 20th byte.
     CountWritesTo(port.handle, 20, [this] { pty.CloseMaster(); });
-    const auto took = Elapsed([&] { UploadFrame(port, AllLit()); });
+    UploadResult sent;
+    const auto took = Elapsed([&] { sent = UploadFrame(port, AllLit()); });
+    // What went before the display vanished counts, and the first failure gives the reason.
+    EXPECT_EQ(sent.written, 20);
+    EXPECT_EQ(sent.firstError, static_cast<std::uint32_t>(EIO));
     EXPECT_EQ(CountedWrites(), 88);
     EXPECT_EQ(LargestCountedWrite(), 1u);
     EXPECT_LT(took, 9680ms);
