@@ -208,6 +208,15 @@ void RemoveLink(const std::string &path, const std::string &target) {
         ::unlink(path.c_str());
 }
 
+// The one clean-up of every way out once the line is open: the link goes, and a serial port is
+// given back.
+void Release(const Options &options, const Line &line) {
+    if (!options.link.empty())
+        RemoveLink(options.link, line.device);
+    if (!options.device.empty())
+        ClosePort(line.fd);
+}
+
 DotGlyphs TerminalGlyphs() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0)
@@ -301,19 +310,18 @@ int main(int argc, char **argv) {
                            std::strerror(static_cast<int>(error)));
     }
     if (!options.link.empty())
-        if (const std::uint32_t error = MakeLink(options.link, line.device))
+        if (const std::uint32_t error = MakeLink(options.link, line.device)) {
+            Release(options, line);
             return Failure("can't make the link " + options.link + ": " +
                            std::strerror(static_cast<int>(error)));
+        }
 
     std::fputs((EscapeText(line.device, Printable::Utf8) + "\n").c_str(), stdout);
     std::fflush(stdout);
 
     Outputs outputs;
     const int status = Listen(options, line, outputs);
-    if (!options.link.empty())
-        RemoveLink(options.link, line.device);
-    if (!options.device.empty())
-        ClosePort(line.fd);
+    Release(options, line);
     const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
     outputs.Flush(deadline);
     return status;

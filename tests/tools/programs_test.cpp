@@ -337,6 +337,39 @@ TEST_F(ProgramsTest, AFileSizeLimitIsAWriteFailure) {
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
 }
 
+// On a serial port of its own (--device), the display gives the port back however it ends.
+TEST_F(ProgramsTest, TheDisplayGivesItsPortBackOnEveryWayOut) {
+    const std::string taken = Write("taken", "a file, not a link");
+    struct Case {
+        const char *name;
+        int signal;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, {}, 0},
+        {"SIGINT", SIGINT, {}, 0},
+        {"SIGHUP", SIGHUP, {}, 0},
+        {"a link it may not make", 0, {"--link", taken}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        const termios found = CookedLine(pty);
+        std::vector<std::string> args{"--device", pty.Device()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess display(kDisplay, args, kPlainLocale);
+        if (c.signal != 0) {
+            ASSERT_EQ(display.ReadLine(), pty.Device()) << display.Err();
+            ASSERT_TRUE(Exclusive(pty));
+            display.Signal(c.signal);
+        }
+        EXPECT_EQ(display.Finish(std::chrono::seconds(5)), c.status) << display.Err();
+        EXPECT_FALSE(Exclusive(pty));
+        ExpectLineAsFound(pty, found);
+    }
+}
+
 // The display holds the other end, so it repairs what a peer killed with SIGKILL left: the
 // terminal's exclusive flag, without which the next open fails as busy.
 TEST_F(ProgramsTest, TheDisplayClearsTheClaimOfAPeerThatWasKilled) {
