@@ -225,7 +225,9 @@ WriteResult WriteInPlace(const std::string &target, std::string_view bytes, bool
     if (regular && !FitsSizeLimit(bytes.size()))
         return WriteResult::WriteFailed;
     // O_NONBLOCK so that a FIFO without a reader fails at once (ENXIO) instead of hanging.
-    Descriptor file(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // The target is the end of the links followed: one put there since is not followed.
+    Descriptor file(
+        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.Valid())
         return WriteResult::OpenFailed;
     bool ok = ClearNonBlocking(file.Get()) && WriteHoldingSignals(file.Get(), bytes);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 struct BoundedOutput::Shared {
+    Shared(int fd, std::size_t limit) : fd(fd), limit(limit) {}
+
     const int fd;
     const std::size_t limit;
     std::mutex mutex;
