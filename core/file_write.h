@@ -10,8 +10,9 @@ enum class WriteResult {
     // or unreachable. No file was created or changed.
     OpenFailed,
     // The file was opened but the bytes did not reach the disk. A file that was to be replaced is
-    // left as it was, and no temporary file remains; the one exception is a failed sync of the
-    // folder after the rename, when the new file may already stand in place.
+    // left as it was, and no temporary file remains; the exceptions are a failed sync of the
+    // folder after the rename, when the new file may already stand in place, and a file written
+    // in place, whose old bytes may be partly overwritten.
     WriteFailed,
 };
 
@@ -26,16 +27,24 @@ struct FileOutcome {
 };
 
 // Writes bytes as the whole content of path (a byte string, UTF-8 from the window; no length
-// limit of its own). A regular file is never written in place: the bytes go to a new file in the
-// same folder, which is synced and then renamed over the target, so the target is either the old
-// file or the whole new one. A replaced file keeps its permission bits (and, where allowed, its
-// owner); a new one gets 0666 less the umask. A symbolic link is followed and the file it names
-// is replaced; the link stays. A target that exists but is not a regular file (a device, a FIFO)
-// is written in place.
+// limit of its own). A regular file is replaced, not written in place: the bytes go to a new file
+// in the same folder, unnamed (O_TMPFILE) where the file system allows it, which is synced and
+// then renamed over the target, so the target is either the old file or the whole new one, and a
+// process killed while it writes leaves nothing behind. The new file replacing an old one starts
+// with no access for group and others and then takes the old file's permission bits (and, where
+// allowed, its owner); a new one gets 0666 less the umask. A symbolic link is followed and the
+// file it names is replaced; the link stays. In a sticky folder that everyone may write (/tmp) a
+// link is followed only when it belongs to this user or to the folder's owner. A target that
+// exists but is not a regular file (a device, a FIFO), and a regular file that this user may
+// write in a folder this user may not, are written in place (the latter then cut to the new
+// length). SIGPIPE and SIGXFSZ raised by the writes are held back and taken off: a closed FIFO
+// and a file-size limit fail the write instead of ending the program.
 // OpenFailed: the target is read-only (no write bit for anyone, which counts even for root, or not
-// writable by this process), the folder cannot be written, the path is empty, names a folder or
-// ends in '/', or a FIFO has no reader. WriteFailed: any later write, sync, close or rename
-// failed. The outcome's error is the errno of the call that failed; a refusal that no call made
-// gives its own: ENOENT for an empty path, EISDIR for a trailing '/', EACCES for a file without
-// write bits, ELOOP for a link chain that loops, EIO for a write that took nothing.
+// writable by this process), the folder cannot be written and the target does not exist, the
+// path is empty, names a folder or ends in '/', a link may not be followed, or a FIFO has no
+// reader. WriteFailed: any later write, sync, close or rename failed, or a file-size limit is
+// below the new content's size. The outcome's error is the errno of the call that failed; a
+// refusal that no call made gives its own: ENOENT for an empty path, EISDIR for a trailing '/',
+// EACCES for a file without write bits or a link that may not be followed, ELOOP for a link chain
+// that loops, EFBIG for a file-size limit, EIO for a write that took nothing.
 FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,20 +39,30 @@ FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame) {
 FileOutcome ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
                             std::string &text) {
     text.clear();
-    // O_NONBLOCK so that a FIFO without a writer reads as empty instead of hanging.
+    // Non-blocking, so that a FIFO without a writer reads as empty instead of hanging, and so that
+    // a FIFO or terminal that never ends its line cannot hold the reader past kFirstLineWait.
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
-    if (!file.Valid() || ::fstat(file.Get(), &st) != 0 || !ClearNonBlocking(file.Get()))
+    if (!file.Valid() || ::fstat(file.Get(), &st) != 0)
         return {PatternFileResult::OpenFailed, errno};
     if (S_ISDIR(st.st_mode))
         return {PatternFileResult::OpenFailed, EISDIR};
 
+    const auto deadline = std::chrono::steady_clock::now() + kFirstLineWait;
     char chunk[kPatternLineLimit];
     std::size_t feeds = 0;
     while (text.size() < limit && feeds < lines) {
         const ssize_t got = ::read(file.Get(), chunk, std::min(sizeof chunk, limit - text.size()));
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && errno == EAGAIN) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd watch{file.Get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) == 0)
+                break;
+            continue;
+        }
         if (got <= 0)
             break;
         std::string_view part(chunk, static_cast<std::size_t>(got));

@@ -3,6 +3,7 @@
 #include "core/file_write.h"
 #include "core/frame.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,15 +25,20 @@ std::string FormatPattern(const DotMatrixFrame &frame);
 // results: an existing file is replaced whole or left as it was.
 FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame);
 
+// How long LOAD waits for a FIFO or terminal to give its text.
+inline constexpr std::chrono::milliseconds kFirstLineWait{1000};
+
 // Reads the first line of path (up to and including the first line feed, at most
-// kPatternLineLimit bytes) with ReadPatternText and decodes it into frame with DecodePatternLine.
-// OpenFailed, with the frame unchanged, as ReadPatternText fails.
+// kPatternLineLimit bytes) with ReadPatternText and decodes it into frame with DecodePatternLine:
+// a FIFO or terminal that has not completed the line within kFirstLineWait gives what came, decoded
+// as a short file would be. OpenFailed, with the frame unchanged, as ReadPatternText fails.
 // Otherwise Ok, however short or malformed the line is.
 FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame);
 
 // Reads path from its start for LOAD: at most limit bytes, ending after the lines-th line feed or
 // at the end of the file. The file is opened read-only, so a read-only file loads. A read error
-// ends the text as the end of the file would. OpenFailed, with text empty: the file cannot be
+// ends the text as the end of the file would, and so does a FIFO or terminal that has given no
+// more within kFirstLineWait of the start. OpenFailed, with text empty: the file cannot be
 // opened for reading (open's errno) or is a folder (EISDIR). Otherwise Ok, with whatever was read.
 FileOutcome ReadPatternText(const std::string &path, std::size_t lines, std::size_t limit,
                             std::string &text);

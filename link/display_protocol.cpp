@@ -1,7 +1,8 @@
 #include "link/display_protocol.h"
 
+#include "core/printable_text.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -42,8 +43,11 @@ std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) 
 }
 
 void Count(UploadOutcome &outcome, std::uint32_t error) {
-    if (error != 0)
-        ++outcome.untaken;
+    if (error == 0)
+        return;
+    if (outcome.firstError == 0)
+        outcome.firstError = error;
+    ++outcome.untaken;
     outcome.deviceGone = outcome.deviceGone || DeviceGone(error);
 }
 
@@ -136,31 +140,5 @@ std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error) {
 }
 
 std::string PrintableStatus(const std::string &status) {
-    std::string text;
-    for (const char c : status) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (byte) {
-        case '\r':
-            text += "\\r";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case '\\':
-            text += "\\\\";
-            break;
-        default:
-            if (byte >= 0x20 && byte < 0x7F) {
-                text += c;
-            } else {
-                char escape[5];
-                std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-                text += escape;
-            }
-        }
-    }
-    return text;
+    return EscapeText(status, Printable::Ascii);
 }

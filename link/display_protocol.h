@@ -54,6 +54,8 @@ struct UploadOutcome {
     int untaken = 0;
     // A write found the device gone (DeviceGone).
     bool deviceGone = false;
+    // The error number of the first write that failed, 0 when all went through.
+    std::uint32_t firstError = 0;
 
     bool operator==(const UploadOutcome &) const = default;
 };

@@ -1,11 +1,14 @@
 #include "link/serial_port.h"
 
+#include "link/process_setup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
@@ -19,15 +22,24 @@ namespace {
 // steady_clock is CLOCK_MONOTONIC here, so a clock change cannot stretch or cut a deadline.
 using Clock = std::chrono::steady_clock;
 
-// The time-outs of each open descriptor, which the kernel does not keep. The port functions run on
-// one thread.
-std::unordered_map<int, PortTimeouts> g_timeouts;
+// What the port layer keeps for each open descriptor: the time-outs, which the kernel has no
+// place for, and the line settings OpenPort found, which ClosePort puts back. The port functions
+// run on one thread.
+struct PortRecord {
+    PortTimeouts timeouts;
+    std::optional<termios> found;
+};
+std::unordered_map<int, PortRecord> g_ports;
+
+// How long ClosePort waits for queued output to leave before it puts the old settings back; at
+// 115200 baud a full 4 KiB driver buffer takes about 0.4 s.
+constexpr auto kCloseDrainLimit = std::chrono::seconds(1);
 
 std::uint32_t LastError() { return errno != 0 ? static_cast<std::uint32_t>(errno) : EIO; }
 
 PortTimeouts TimeoutsOf(int fd) {
-    const auto found = g_timeouts.find(fd);
-    return found != g_timeouts.end() ? found->second : PortTimeouts{};
+    const auto found = g_ports.find(fd);
+    return found != g_ports.end() ? found->second.timeouts : PortTimeouts{};
 }
 
 // Zero stands for no limit in every time-out field.
@@ -41,7 +53,7 @@ enum class Direction { Read, Write };
 
 // The one loop behind ReadPort and WritePort. The descriptor is non-blocking, so the system call
 // never waits; poll() does, bounded by the earlier of the total deadline and the gap after the
-// last byte moved.
+// last byte moved, and cut short by a stop signal.
 std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32_t count,
                        std::uint32_t &moved, std::optional<Clock::duration> total,
                        std::optional<Clock::duration> gap) {
@@ -84,13 +96,16 @@ std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32
             waitMs =
                 static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
         }
-        pollfd watch{fd, event, 0};
-        const int ready = ::poll(&watch, 1, waitMs);
+        pollfd watches[2] = {{fd, event, 0}, {StopDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(watches, watches[1].fd >= 0 ? 2 : 1, waitMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return LastError();
         }
+        if (watches[1].revents & POLLIN)
+            return EINTR;
+        const pollfd &watch = watches[0];
         if (watch.revents & POLLNVAL)
             return EBADF;
         // One more try at the call gives the device's own errno, and drains input still buffered.
@@ -127,6 +142,14 @@ std::uint32_t ClaimTerminal(int fd) {
     if (::ioctl(fd, TIOCEXCL) != 0)
         return LastError();
     return 0;
+}
+
+// Waits, within kCloseDrainLimit, until the terminal has sent what was written to it.
+void AwaitOutputSent(int fd) {
+    const auto end = Clock::now() + kCloseDrainLimit;
+    int queued = 0;
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::uint32_t CheckTerminal(PortHandle handle) {
@@ -177,8 +200,10 @@ std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_
     ::tcflush(fd, TCIFLUSH);
 
     // A port that refuses its settings still counts as open, so these results are not examined.
+    g_ports[fd] = PortRecord{};
     termios settings{};
     if (GetPortState(fd, settings) == 0) {
+        g_ports[fd].found = settings;
         MakeRawLine(settings, baud, sevenBit);
         SetPortState(fd, settings);
     }
@@ -192,8 +217,13 @@ std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_
 std::uint32_t ClosePort(PortHandle handle) {
     if (handle < 0)
         return EBADF;
+    if (const auto record = g_ports.find(handle); record != g_ports.end() && record->second.found) {
+        // Put back only once the last bytes are out, or they would leave in the old settings.
+        AwaitOutputSent(handle);
+        ::tcsetattr(handle, TCSANOW, &*record->second.found);
+    }
     ::ioctl(handle, TIOCNXCL);
-    g_timeouts.erase(handle);
+    g_ports.erase(handle);
     return ::close(handle) == 0 ? 0 : LastError();
 }
 
@@ -254,6 +284,6 @@ std::uint32_t GetPortTimeouts(PortHandle handle, PortTimeouts &timeouts) {
 std::uint32_t SetPortTimeouts(PortHandle handle, const PortTimeouts &timeouts) {
     if (const std::uint32_t error = CheckTerminal(handle))
         return error;
-    g_timeouts[handle] = timeouts;
+    g_ports[handle].timeouts = timeouts;
     return 0;
 }

@@ -73,13 +73,17 @@ inline constexpr PortTimeouts kDisplayTimeouts{64, 2, 400, 10, 100};
 std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_t baud,
                        bool sevenBit);
 
-// Clears the terminal's exclusive flag (which belongs to the terminal and would outlive the
-// descriptor) and closes the handle, forgetting its time-outs. Returns close()'s errno; a failure
-// to clear the flag is ignored.
+// Gives the port back as OpenPort found it: waits up to a second for queued output to leave, puts
+// back the line settings OpenPort read (so that a terminal such as /dev/tty is not left raw),
+// clears the terminal's exclusive flag (which belongs to the terminal and would outlive the
+// descriptor) and closes the handle, forgetting its time-outs. Returns close()'s errno; failures
+// of the other steps are ignored.
 std::uint32_t ClosePort(PortHandle handle);
 
 // Reads up to maxCount bytes into buffer, ended by the handle's time-outs; received is the number
-// of bytes read. A time-out is not an error: it returns 0 with the bytes so far. Returns EBADF for
+// of bytes read. A time-out is not an error: it returns 0 with the bytes so far. A wait for the
+// device ends at once with EINTR once a stop signal has come (StopDescriptor in
+// link/process_setup.h), so that the program can end promptly. Returns EBADF for
 // a handle that is not open, and the errno of a read() or poll() that failed other than for
 // EINTR or EAGAIN; a hung-up or vanished device returns EIO (or the errno its read gives) at
 // once. On an error, received counts the bytes read before it.

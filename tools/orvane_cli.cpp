@@ -2,8 +2,10 @@
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "core/printable_text.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
+#include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
 
@@ -18,7 +20,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <termios.h>
 
 namespace {
 
@@ -34,8 +35,10 @@ constexpr const char *kUsage =
     "  codes FILE...              print the pattern as SAVE writes it (40 column codes)\n"
     "  text STRING [-o FILE]      draw up to 8 characters with the built-in font; write the\n"
     "                             pattern file FILE, or its text to standard output\n"
-    "  send [--port NAME] FILE... probe the display on port NAME (a list name such as COM5, or\n"
-    "                             a device path; COM4 when absent) and send it the pattern\n"
+    "  send [--port NAME] [--force] FILE...\n"
+    "                             probe the display on port NAME (a list name such as COM5, or\n"
+    "                             a device path; COM4 when absent) and send it the pattern;\n"
+    "                             with --force, send even when no display answers the probe\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "\n"
@@ -43,13 +46,35 @@ constexpr const char *kUsage =
     "changes only the columns it reaches. ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
 
+// The port that send holds. Every way out of the program gives it back: exit() through
+// ReleasePort, registered at start, and a stop signal through StopIfSignalled.
+SerialPort g_port;
+
+void ReleasePort() {
+    if (StateOf(g_port.handle) == PortState::Open)
+        ClosePort(g_port.handle);
+    g_port.handle = kInvalidHandle;
+}
+
+void StopIfSignalled() {
+    if (StopSignal() != 0) {
+        ReleasePort();
+        EndByStopSignal();
+    }
+}
+
+// A message is one line, whatever the paths and names in it hold.
+void Report(const std::string &message) {
+    std::fprintf(stderr, "%s: %s\n", kName, EscapeText(message, Printable::Utf8).c_str());
+}
+
 [[noreturn]] void UsageError(const std::string &message) {
-    std::fprintf(stderr, "%s: %s; try '%s --help'\n", kName, message.c_str(), kName);
+    Report(message + "; try '" + kName + " --help'");
     std::exit(2);
 }
 
 [[noreturn]] void Failure(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    Report(message);
     std::exit(1);
 }
 
@@ -143,8 +168,15 @@ void Text(const std::vector<std::string> &args) {
     }
 }
 
+// Why an upload's byte did not go out.
+std::string WriteReason(std::uint32_t error) {
+    return error == kShortWrite ? "the display stopped taking bytes"
+                                : std::strerror(static_cast<int>(error));
+}
+
 void Send(const std::vector<std::string> &args) {
     std::string name = kDefaultPort;
+    bool force = false;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--port") {
@@ -153,6 +185,8 @@ void Send(const std::vector<std::string> &args) {
             name = args[++i];
         } else if (args[i].starts_with("--port=")) {
             name = args[i].substr(7);
+        } else if (args[i] == "--force") {
+            force = true;
         } else {
             rest.push_back(args[i]);
         }
@@ -161,8 +195,10 @@ void Send(const std::vector<std::string> &args) {
 
     // A list name goes through the window's mapping; a device path is used as it stands.
     const std::string device = name.find('/') == std::string::npos ? DeviceForPortName(name) : name;
-    SerialPort port;
-    if (const std::uint32_t error = ConnectDevice(port, device)) {
+    CatchStopSignals();
+    const std::uint32_t error = ConnectDevice(g_port, device);
+    StopIfSignalled();
+    if (error != 0) {
         // The window's message, then its details on the same line: every error is one line.
         std::string text = OpenFailureMessage(name) + "-";
         std::istringstream details(FormatOpenFailure(device, error, ListSerialDevices()));
@@ -172,12 +208,21 @@ void Send(const std::vector<std::string> &args) {
         }
         Failure(text);
     }
-    std::printf("%s\n", PrintableStatus(port.detectionStatus).c_str());
-    std::fflush(stdout);
-    UploadFrame(port, frame);
-    // Let the last bytes leave before the close, which may otherwise drop them.
-    ::tcdrain(port.handle);
-    ClosePort(port.handle);
+    if (g_port.detectionStatus == kDeviceNotFound) {
+        if (!force)
+            Failure("no display answered on " + device + "; nothing sent");
+        Report("no display answered on " + device + "; sending anyway");
+    } else {
+        std::printf("%s\n", PrintableStatus(g_port.detectionStatus).c_str());
+        std::fflush(stdout);
+    }
+    const UploadOutcome sent = UploadFrame(g_port, frame);
+    StopIfSignalled();
+    if (sent.untaken != 0)
+        Failure("only " + std::to_string(kUploadBytes - sent.untaken) + " of the " +
+                std::to_string(kUploadBytes) + " bytes reached " + device + ": " +
+                WriteReason(sent.firstError));
+    ReleasePort();
 }
 
 int Run(const std::vector<std::string> &args) {
@@ -213,11 +258,12 @@ int Run(const std::vector<std::string> &args) {
 } // namespace
 
 int main(int argc, char **argv) {
+    PrepareProcess();
+    std::atexit(ReleasePort);
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
     // A full disk must not pass for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: can't write to standard output: %s\n", kName,
-                     std::strerror(errno));
+        Report(std::string("can't write to standard output: ") + std::strerror(errno));
         return 1;
     }
     return status;

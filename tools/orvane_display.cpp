@@ -1,14 +1,17 @@
 // orvane-display: a stand-in for the display at the far end of a serial line. It answers the
 // probe, decodes upload streams and draws each frame it receives in the terminal.
 #include "core/pattern_file.h"
+#include "core/printable_text.h"
 #include "link/display_protocol.h"
+#include "link/process_setup.h"
 #include "link/serial_port.h"
+#include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/stream_decoder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -19,6 +22,8 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -53,19 +58,48 @@ struct Options {
     bool once = false;
 };
 
-volatile std::sig_atomic_t g_stop = 0;
+// How often the listening loop wakes with nothing on the line, to look for a claim left behind.
+constexpr int kIdleWakeMs = 250;
+// What each output may hold while nobody reads it, and how long the end waits for it to drain.
+constexpr std::size_t kOutputLimit = 64 * 1024;
+constexpr auto kFinalFlush = std::chrono::milliseconds(400);
 
-void OnStopSignal(int) { g_stop = 1; }
+// A message is one line, whatever the paths and names in it hold.
+std::string Message(const std::string &message) {
+    return std::string(kName) + ": " + EscapeText(message, Printable::Utf8) + "\n";
+}
 
 int UsageError(const std::string &message) {
-    std::fprintf(stderr, "%s: %s; try '%s --help'\n", kName, message.c_str(), kName);
+    std::fputs(Message(message + "; try '" + kName + " --help'").c_str(), stderr);
     return 2;
 }
 
 int Failure(const std::string &message) {
-    std::fprintf(stderr, "%s: %s\n", kName, message.c_str());
+    std::fputs(Message(message).c_str(), stderr);
     return 1;
 }
+
+// Standard output and error while the display listens: it must go on reading the line even
+// when nobody reads what it prints.
+class Outputs {
+public:
+    void Print(const std::string &text) {
+        if (!m_out.Write(text) && !m_dropSaid) {
+            m_dropSaid = true;
+            Report("standard output is not being read; dropping what does not fit");
+        }
+    }
+    void Report(const std::string &message) { m_err.Write(Message(message)); }
+    void Flush(std::chrono::steady_clock::time_point deadline) {
+        m_out.Flush(deadline);
+        m_err.Flush(deadline);
+    }
+
+private:
+    BoundedOutput m_out{1, kOutputLimit};
+    BoundedOutput m_err{2, kOutputLimit};
+    bool m_dropSaid = false;
+};
 
 // Parses argv into options; returns an exit status when the program should end at once.
 std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
@@ -136,6 +170,19 @@ std::uint32_t OpenPseudoTerminal(Line &line) {
     return 0;
 }
 
+// A peer killed while it held the port leaves the terminal's exclusive flag set, and every later
+// open then fails as busy. A peer that holds the port also holds its lock, so a flag that no lock
+// backs was left behind, and the holder of the other end clears it.
+void ClearAbandonedClaim(const Line &line) {
+    int exclusive = 0;
+    if (line.slave < 0 || ::ioctl(line.slave, TIOCGEXCL, &exclusive) != 0 || exclusive == 0)
+        return;
+    if (::flock(line.slave, LOCK_EX | LOCK_NB) != 0)
+        return;
+    ::ioctl(line.slave, TIOCNXCL);
+    ::flock(line.slave, LOCK_UN);
+}
+
 // Points path at target, replacing a symbolic link already there but never any other file.
 std::uint32_t MakeLink(const std::string &path, const std::string &target) {
     struct stat st {};
@@ -161,6 +208,15 @@ void RemoveLink(const std::string &path, const std::string &target) {
         ::unlink(path.c_str());
 }
 
+// The one clean-up of every way out once the line is open: the link goes, and a serial port is
+// given back.
+void Release(const Options &options, const Line &line) {
+    if (!options.link.empty())
+        RemoveLink(options.link, line.device);
+    if (!options.device.empty())
+        ClosePort(line.fd);
+}
+
 DotGlyphs TerminalGlyphs() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0)
@@ -168,77 +224,65 @@ DotGlyphs TerminalGlyphs() {
     return {};
 }
 
-// The stop signals stay blocked except inside the loop's ppoll(), so one that comes between the
-// loop's look at the flag and the wait still ends the wait. Returns the mask to wait with.
-sigset_t InstallStopHandlers() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigset_t stops;
-    sigemptyset(&stops);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        ::sigaction(signal, &action, nullptr);
-        sigaddset(&stops, signal);
+// Writes the answer without waiting: a peer that does not read it must not stop the display
+// from reading the line. What does not fit is lost, as on a line nobody listens to.
+void Answer(const Line &line, const std::string &id) {
+    if (!id.empty()) {
+        [[maybe_unused]] const ssize_t written = ::write(line.fd, id.data(), id.size());
     }
-    std::signal(SIGPIPE, SIG_IGN);
-    sigset_t waitMask;
-    ::sigprocmask(SIG_BLOCK, &stops, &waitMask);
-    return waitMask;
 }
 
 // What the loop does with a decoder event. Returns an exit status when the program should end.
 std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decoder,
                           const Options &options, const Line &line, const DotGlyphs &glyphs,
-                          int &frames) {
-    switch (event.kind) {
-    case DecoderEvent::Kind::None:
-        return std::nullopt;
-    case DecoderEvent::Kind::Probe:
-        if (!options.id.empty())
-            WriteExact(line.fd, options.id.data(), static_cast<std::uint32_t>(options.id.size()));
-        std::printf("Probe answered: %s\n", PrintableStatus(options.id).c_str());
-        std::fflush(stdout);
-        return std::nullopt;
-    case DecoderEvent::Kind::Error:
-        std::fprintf(stderr, "%s: %s\n", kName, DescribeError(event).c_str());
-        return std::nullopt;
-    case DecoderEvent::Kind::Frame:
-        break;
+                          Outputs &outputs, int &frames) {
+    if (event.kind == DecoderEvent::Kind::Error)
+        outputs.Report(DescribeError(event));
+    if (event.probe) {
+        Answer(line, options.id);
+        outputs.Print("Probe answered: " + PrintableStatus(options.id) + "\n");
     }
-    std::printf("Frame %d:\n%s\n", ++frames, RenderFrame(decoder.Frame(), glyphs).c_str());
-    std::fflush(stdout);
+    if (event.kind != DecoderEvent::Kind::Frame)
+        return std::nullopt;
+    outputs.Print("Frame " + std::to_string(++frames) + ":\n" +
+                  RenderFrame(decoder.Frame(), glyphs) + "\n");
     if (!options.save.empty() &&
         SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
-        const int status = Failure("can't write " + options.save);
+        outputs.Report("can't write " + options.save);
         if (options.once)
-            return status;
+            return 1;
     }
     if (options.once)
         return 0;
     return std::nullopt;
 }
 
-int Listen(const Options &options, const Line &line, const sigset_t &waitMask) {
+int Listen(const Options &options, const Line &line, Outputs &outputs) {
     const DotGlyphs glyphs = TerminalGlyphs();
     StreamDecoder decoder;
     int frames = 0;
-    while (!g_stop) {
-        pollfd watch{line.fd, POLLIN, 0};
-        if (::ppoll(&watch, 1, nullptr, &waitMask) < 0) {
-            if (errno == EINTR)
-                continue;
-            return Failure(std::string("poll failed: ") + std::strerror(errno));
+    while (StopSignal() == 0) {
+        ClearAbandonedClaim(line);
+        pollfd watch[2] = {{line.fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(watch, 2, kIdleWakeMs);
+        if (ready < 0 && errno != EINTR) {
+            outputs.Report(std::string("poll failed: ") + std::strerror(errno));
+            return 1;
         }
+        if (ready <= 0 || !(watch[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         std::uint8_t chunk[256];
         const ssize_t got = ::read(line.fd, chunk, sizeof chunk);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
-        if (got <= 0)
-            return Failure(line.device + " went away" +
+        if (got <= 0) {
+            outputs.Report(line.device + " went away" +
                            (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
+            return 1;
+        }
         for (ssize_t i = 0; i < got; ++i)
             if (const auto status =
-                    Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs, frames))
+                    Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs, outputs, frames))
                 return *status;
     }
     return 0;
@@ -247,12 +291,13 @@ int Listen(const Options &options, const Line &line, const sigset_t &waitMask) {
 } // namespace
 
 int main(int argc, char **argv) {
+    PrepareProcess();
     Options options;
     if (const auto status = ParseOptions(argc, argv, options))
         return *status;
 
     // Before the link exists, so that whoever sees the link can stop the display cleanly.
-    const sigset_t waitMask = InstallStopHandlers();
+    CatchStopSignals();
     Line line;
     if (options.device.empty()) {
         if (const std::uint32_t error = OpenPseudoTerminal(line))
@@ -265,17 +310,19 @@ int main(int argc, char **argv) {
                            std::strerror(static_cast<int>(error)));
     }
     if (!options.link.empty())
-        if (const std::uint32_t error = MakeLink(options.link, line.device))
+        if (const std::uint32_t error = MakeLink(options.link, line.device)) {
+            Release(options, line);
             return Failure("can't make the link " + options.link + ": " +
                            std::strerror(static_cast<int>(error)));
+        }
 
-    std::printf("%s\n", line.device.c_str());
+    std::fputs((EscapeText(line.device, Printable::Utf8) + "\n").c_str(), stdout);
     std::fflush(stdout);
 
-    const int status = Listen(options, line, waitMask);
-    if (!options.link.empty())
-        RemoveLink(options.link, line.device);
-    if (!options.device.empty())
-        ClosePort(line.fd);
+    Outputs outputs;
+    const int status = Listen(options, line, outputs);
+    Release(options, line);
+    const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
+    outputs.Flush(deadline);
     return status;
 }

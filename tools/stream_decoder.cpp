@@ -20,8 +20,8 @@ DecoderEvent Event(DecoderEvent::Kind kind) {
 } // namespace
 
 DecoderEvent StreamDecoder::Feed(std::uint8_t byte) {
-    const bool afterDle = m_lastWasDle;
-    m_lastWasDle = byte == kDle;
+    const std::uint8_t previous = m_previous;
+    m_previous = byte;
     ++m_fed;
     switch (m_state) {
     case State::Idle:
@@ -31,30 +31,33 @@ DecoderEvent StreamDecoder::Feed(std::uint8_t byte) {
             StartStream();
             return {};
         }
-        return Fail(byte, m_fed - 1, 2, "STX (0x02) after DLE", afterDle);
+        return Fail(byte, m_fed - 1, 2, "STX (0x02) after DLE", previous);
     case State::InStream:
         break;
     }
-    return InStream(byte, afterDle);
+    return InStream(byte, previous);
 }
 
 DecoderEvent StreamDecoder::Idle(std::uint8_t byte) {
     if (byte == kSyn) {
         m_synPending = !m_synPending;
-        return Event(m_synPending ? DecoderEvent::Kind::None : DecoderEvent::Kind::Probe);
+        DecoderEvent event =
+            Event(m_synPending ? DecoderEvent::Kind::None : DecoderEvent::Kind::Probe);
+        event.probe = !m_synPending;
+        return event;
     }
     if (m_synPending)
-        return Fail(byte, m_fed - 1, 0, "a second SYN (0x16)", false);
+        return Fail(byte, m_fed - 1, 0, "a second SYN (0x16)", kSyn);
     if (byte == kDle) {
         m_state = State::AfterDle;
         return {};
     }
     if (!m_reporting)
         return {};
-    return Fail(byte, m_fed - 1, 0, "DLE (0x10) to start a stream, or SYN (0x16)", false);
+    return Fail(byte, m_fed - 1, 0, "DLE (0x10) to start a stream, or SYN (0x16)", 0);
 }
 
-DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
+DecoderEvent StreamDecoder::InStream(std::uint8_t byte, std::uint8_t previous) {
     const int number = m_position + 1;
     const std::uint64_t offset = m_fed - 1;
     if (number >= kFirstPairByte && number < kTrailerByte) {
@@ -63,7 +66,7 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
         if (number % 2 == 0) {
             m_codes[kColumns * slot.cell + slot.column] = byte;
         } else if (byte != kDc2) {
-            return Fail(byte, offset, number, "DC2 (0x12)", afterDle);
+            return Fail(byte, offset, number, "DC2 (0x12)", previous);
         }
         m_position = number;
         return {};
@@ -81,7 +84,7 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
                     : number == kTrailerByte ? Due{kDle, "DLE (0x10) to end the stream"}
                                              : Due{kStx, "STX (0x02) to end the stream"};
     if (byte != due.byte)
-        return Fail(byte, offset, number, due.text, afterDle);
+        return Fail(byte, offset, number, due.text, previous);
     if (number < kStreamBytes) {
         // A stream found while hunting may be the close of the broken one; only its DC1 shows
         // that it really opens a stream.
@@ -97,22 +100,28 @@ DecoderEvent StreamDecoder::InStream(std::uint8_t byte, bool afterDle) {
 }
 
 DecoderEvent StreamDecoder::Fail(std::uint8_t byte, std::uint64_t offset, int streamByte,
-                                 const char *expected, bool afterDle) {
+                                 const char *expected, std::uint8_t previous) {
+    // A stream cut where a code was due takes the probe's first SYN as that code; the second one
+    // then breaks the stream, and the two are the probe that a sender starting over sends.
+    const bool probe = byte == kSyn && previous == kSyn && m_state == State::InStream;
     DecoderEvent event;
     if (m_reporting)
         event = {DecoderEvent::Kind::Error, byte, offset, streamByte, expected};
+    else if (probe)
+        event.kind = DecoderEvent::Kind::Probe;
+    event.probe = probe;
     m_reporting = false;
     m_synPending = false;
 
     // The offending byte may itself open the next stream: a DLE, or the STX of a DLE that the
     // stream took as a column code.
-    if (byte == kStx && afterDle) {
+    if (byte == kStx && previous == kDle) {
         StartStream();
     } else if (byte == kDle) {
         m_state = State::AfterDle;
     } else {
         m_state = State::Idle;
-        m_synPending = byte == kSyn;
+        m_synPending = byte == kSyn && !probe;
     }
     return event;
 }

@@ -28,6 +28,10 @@ struct DecoderEvent {
     int streamByte = 0;
     // What was due there, such as "DC2 (0x12)".
     const char *expected = "";
+
+    // The byte completes a probe, which wants the id text: always for Probe, and for an Error
+    // whose SYN follows a SYN that the broken stream took as a column code.
+    bool probe = false;
 };
 
 // Decodes the display's input, one byte at a time: probes (SYN SYN) between streams, and upload
@@ -35,7 +39,9 @@ struct DecoderEvent {
 // column 0 to 4 and within each column cell 7 down to cell 0; a code's bit 0 is ignored, as the
 // frame ignores it.
 //
-// After an error the decoder reports nothing more until a new stream starts at the next DLE STX,
+// A stream cut anywhere, even where a column code was due, leaves the decoder ready for the next
+// probe. After an error the decoder reports nothing more until a new stream starts at the next
+// DLE STX,
 // which may begin at the offending byte itself or at the byte just before it (a DLE taken as a
 // column code). A stream found that way is reported on only from its DC1 on, since its DLE STX
 // may be the close of the broken stream. SYN bytes in that time still count towards a probe.
@@ -52,9 +58,10 @@ private:
     enum class State { Idle, AfterDle, InStream };
 
     DecoderEvent Idle(std::uint8_t byte);
-    DecoderEvent InStream(std::uint8_t byte, bool afterDle);
+    DecoderEvent InStream(std::uint8_t byte, std::uint8_t previous);
+    // previous is the byte fed before this one.
     DecoderEvent Fail(std::uint8_t byte, std::uint64_t offset, int streamByte, const char *expected,
-                      bool afterDle);
+                      std::uint8_t previous);
     void StartStream();
 
     State m_state = State::Idle;
@@ -64,7 +71,7 @@ private:
     bool m_synPending = false;
     // False from an error until a stream gets past its DC1, so one break gives one report.
     bool m_reporting = true;
-    bool m_lastWasDle = false;
+    std::uint8_t m_previous = 0;
     std::uint64_t m_fed = 0;
     ColumnSequence m_codes{};
     DotMatrixFrame m_frame;

@@ -1,9 +1,12 @@
 #include "ui/matrix_app.h"
 
 #include "core/frame.h"
+#include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "ui/matrix_dlg.h"
 #include "ui/qt_modals.h"
+
+#include <QSocketNotifier>
 
 namespace {
 // The process-wide state, alive for the whole run.
@@ -19,7 +22,23 @@ CMatrixApp::CMatrixApp(int &argc, char **argv) : QApplication(argc, argv) {
 
 bool CMatrixApp::InitInstance() {
     QtModals modals;
-    CMatrixDlg dlg(g_frame, g_port, modals);
-    dlg.exec();
+    RunMainWindow(g_frame, g_port, modals);
     return false;
+}
+
+void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals) {
+    CatchStopSignals();
+    CMatrixDlg dlg(frame, port, modals);
+    // The self-pipe stays readable once a signal came, so the notifier is switched off after its
+    // first call. Exiting every event loop also ends the modal windows over the main one.
+    QSocketNotifier stop(StopDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &dlg, [&stop] {
+        stop.setEnabled(false);
+        QCoreApplication::exit(0);
+    });
+    dlg.exec();
+    if (StateOf(port.handle) == PortState::Open) {
+        ClosePort(port.handle);
+        port.handle = kInvalidHandle;
+    }
 }

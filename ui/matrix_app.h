@@ -2,6 +2,10 @@
 
 #include <QApplication>
 
+class DotMatrixFrame;
+class Modals;
+struct SerialPort;
+
 // The name that captions the message boxes and the program's other small windows. The executable
 // is named in lower case, as programs are on Linux; the captions keep the product's name.
 inline const QString kApplicationName = QStringLiteral("Orvane");
@@ -15,3 +19,8 @@ public:
     // Runs the main window modally. Returns false: the application ends when the window does.
     bool InitInstance();
 };
+
+// Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
+// SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
+// modal window open over it at once, asking nothing.
+void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals);

@@ -1,13 +1,69 @@
 #include "core/file_write.h"
 
+#include "folder_names.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include <csignal>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The test is linked with --wrap for these calls, so that it can look at a save in the middle:
+// the mode a new file has before it is given its final one, and a process stopped inside a write
+// or a sync, to be killed there.
+extern "C" {
+ssize_t __real_write(int fd, const void *data, size_t size);
+int __real_fsync(int fd);
+int __real_fchmod(int fd, mode_t mode);
+}
+
+namespace {
+enum class Stage { None, Write, Sync };
+// In a child: where to stop, and the pipe that tells the parent it has.
+Stage g_stopAt = Stage::None;
+int g_stoppedPipe = -1;
+// The permission bits of each file that fchmod was about to change.
+std::vector<mode_t> g_modesBeforeChmod;
+
+bool IsRegular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void StopIf(Stage stage, int fd) {
+    if (g_stopAt != stage || !IsRegular(fd))
+        return;
+    [[maybe_unused]] const ssize_t told = __real_write(g_stoppedPipe, "s", 1);
+    for (;;)
+        ::pause();
+}
+} // namespace
+
+extern "C" ssize_t __wrap_write(int fd, const void *data, size_t size) {
+    StopIf(Stage::Write, fd);
+    return __real_write(fd, data, size);
+}
+
+extern "C" int __wrap_fsync(int fd) {
+    StopIf(Stage::Sync, fd);
+    return __real_fsync(fd);
+}
+
+extern "C" int __wrap_fchmod(int fd, mode_t mode) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        g_modesBeforeChmod.push_back(st.st_mode & 07777);
+    return __real_fchmod(fd, mode);
+}
 
 namespace {
 
@@ -46,6 +102,66 @@ TEST(WriteFileReplacing, WritesExactlyTheBytesGivenOverAnyOldFile) {
     EXPECT_EQ(WriteFileReplacing((fs::path(folder) / "missing/export.c").string(), "x"),
               WriteResult::OpenFailed);
     fs::remove_all(folder);
+}
+
+std::string MakeFolder() {
+    std::string folder = (fs::temp_directory_path() / "orvane-write-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return folder;
+}
+
+// Nobody but the owner may read the new content before it has the old file's mode, even for the
+// moment between its creation and that change.
+TEST(WriteFileReplacing, NewContentIsNeverOpenToMoreUsersThanTheOldFile) {
+    const std::string folder = MakeFolder();
+    const fs::path path = fs::path(folder) / "private.pat";
+    for (const mode_t old : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
+        SCOPED_TRACE(old);
+        std::ofstream(path) << "secret";
+        ASSERT_EQ(::chmod(path.c_str(), old), 0);
+        g_modesBeforeChmod.clear();
+        const mode_t umask = ::umask(0);
+        const WriteResult result = WriteFileReplacing(path.string(), "new");
+        ::umask(umask);
+        ASSERT_EQ(result, WriteResult::Ok);
+        ASSERT_EQ(g_modesBeforeChmod.size(), 1u);
+        EXPECT_EQ(g_modesBeforeChmod[0] & 077, 0u);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, old);
+    }
+    fs::remove_all(folder);
+}
+
+// A save killed in the middle of its write or its sync leaves the old file whole and nothing
+// beside it: the new content was in a file without a name.
+TEST(WriteFileReplacing, ASaveKilledInTheMiddleLeavesTheOldFileAndNoDebris) {
+    for (const Stage stage : {Stage::Write, Stage::Sync}) {
+        SCOPED_TRACE(stage == Stage::Write ? "killed in the write" : "killed in the sync");
+        const std::string folder = MakeFolder();
+        const fs::path path = fs::path(folder) / "pattern.pat";
+        std::ofstream(path) << "old content";
+        int stopped[2];
+        ASSERT_EQ(::pipe(stopped), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            g_stopAt = stage;
+            g_stoppedPipe = stopped[1];
+            WriteFileReplacing(path.string(), Binary(4096));
+            ::_exit(0);
+        }
+        char told = 0;
+        ASSERT_EQ(::read(stopped[0], &told, 1), 1) << "the save never reached that stage";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(stopped[0]);
+        ::close(stopped[1]);
+
+        EXPECT_EQ(ReadFile(path), "old content");
+        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"pattern.pat"});
+        fs::remove_all(folder);
+    }
 }
 
 } // namespace

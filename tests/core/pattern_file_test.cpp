@@ -1,4 +1,5 @@
 #include "core/pattern_file.h"
+#include "folder_names.h"
 #include "picture.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -16,10 +18,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -64,15 +68,6 @@ std::string ReadFile(const std::string &path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-// Every name in a folder, so a test sees a temporary file left behind.
-std::vector<std::string> NamesIn(const fs::path &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t ModeOf(const std::string &path) {
@@ -260,6 +255,51 @@ TEST(LoadPattern, ReadOnlyFileLoads) {
     EXPECT_EQ(ReadFile(path), "0x80,0x40,");
 }
 
+// A writer that holds a FIFO or terminal open and never ends the line must not hold LOAD: the
+// wait ends with what came, which loads as a short file.
+TEST(LoadPattern, AFirstLineThatNeverEndsLoadsWhatCameWithoutHanging) {
+    TempFolder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Source {
+        const char *name;
+        std::string path;
+        int writer;
+    };
+    int master = -1;
+    int slave = -1;
+    char name[128];
+    ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    // Raw, so that the bytes of an unended line reach the reader.
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
+    const Source sources[] = {
+        {"FIFO", fifo, ::open(fifo.c_str(), O_RDWR)},
+        {"terminal", name, master},
+    };
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.name);
+        ASSERT_GE(source.writer, 0);
+        ASSERT_EQ(::write(source.writer, "0x80,0x4", 8), 8);
+        auto load = std::async(std::launch::async, [&] {
+            DotMatrixFrame frame = AllLit();
+            const PatternFileResult result = LoadPattern(source.path, frame);
+            return std::pair(result, frame);
+        });
+        const bool ended = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        ::close(source.writer); // ends a load that hangs, so that the test can report it
+        ASSERT_TRUE(ended) << "LOAD still waits for the end of the line";
+        const auto [result, frame] = load.get();
+        EXPECT_EQ(result, PatternFileResult::Ok);
+        EXPECT_EQ(frame.EncodeColumn(0, 0), 0x80);
+        EXPECT_EQ(frame.EncodeColumn(0, 1), 0x40);
+        EXPECT_EQ(frame.EncodeColumn(0, 2), 0xFE);
+    }
+    ::close(slave);
+}
+
 TEST(LoadPattern, FifoWithoutWriterReadsAsEmpty) {
     TempFolder folder;
     const std::string path = folder / "fifo";
@@ -386,12 +426,13 @@ TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
     EXPECT_TRUE(fs::is_empty(folder / "dir"));
 }
 
-TEST(SavePattern, RefusesWhatThisUserMayNotWrite) {
+// A folder nobody but root may write: a file in it that anyone may write is written in place,
+// since no new file can be made beside it; a new file cannot be made at all.
+TEST(SavePattern, WritesInPlaceWhereTheFolderIsLockedAndRefusesWhatItMayNotWrite) {
     TempFolder folder;
-    // A folder nobody but root may write, holding a file anyone may write.
     fs::create_directories(folder / "locked");
     const std::string inLocked = folder / "locked/open.pat";
-    WriteFile(inLocked, "keep me");
+    WriteFile(inLocked, std::string(300, 'k'));
     ASSERT_EQ(::chmod(inLocked.c_str(), 0666), 0);
     ASSERT_EQ(::chmod((folder / "locked").c_str(), 0555), 0);
     // A folder anyone may write, holding a file only its group may write: a rename there could
@@ -403,36 +444,88 @@ TEST(SavePattern, RefusesWhatThisUserMayNotWrite) {
     ASSERT_EQ(::chmod(notMine.c_str(), 0464), 0);
 
     const int status = InChild(true, [&] {
-        int failures = 0;
-        for (const std::string &path : {inLocked, folder / "locked/new.pat", notMine})
+        int failures = SavePattern(inLocked, AllLit()) != PatternFileResult::Ok;
+        for (const std::string &path : {folder / "locked/new.pat", notMine})
             failures += SavePattern(path, AllLit()) != PatternFileResult::OpenFailed;
         return failures;
     });
     if (status == kNoDrop)
         GTEST_SKIP() << "cannot become user nobody";
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFile(inLocked), "keep me");
+    EXPECT_EQ(ReadFile(inLocked), FormatPattern(AllLit()));
+    EXPECT_EQ(ModeOf(inLocked), mode_t(0666));
     EXPECT_EQ(ReadFile(notMine), "keep me");
     EXPECT_EQ(NamesIn(folder / "locked"), std::vector<std::string>{"open.pat"});
     EXPECT_EQ(NamesIn(folder / "shared"), std::vector<std::string>{"group.pat"});
 }
 
-TEST(SavePattern, FailureAfterTheOpenKeepsTheOldFile) {
-    TempFolder folder;
-    const std::string path = folder / "old.pat";
-    const std::string old = Repeat("0x12,", 40);
-    WriteFile(path, old);
-    // A file-size limit below 200 bytes makes the write fail part way.
-    const int status = InChild(false, [&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{100, 100};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 100;
-        return static_cast<int>(SavePattern(path, AllLit()).result);
-    });
-    EXPECT_EQ(status, static_cast<int>(PatternFileResult::WriteFailed));
-    EXPECT_EQ(ReadFile(path), old);
-    EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"old.pat"});
+// A file-size limit makes the write fail, at once or part way; it must neither kill the program
+// (SIGXFSZ) nor touch the old file. In place, the limit is found before the old bytes are lost.
+TEST(SavePattern, AFileSizeLimitIsAWriteFailureThatKeepsTheOldFile) {
+    struct Case {
+        const char *name;
+        rlim_t limit;
+        bool inPlace;
+    };
+    for (const Case c : {Case{"no room at all", 0, false}, Case{"room for half", 100, false},
+                         Case{"in place", 100, true}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "old.pat";
+        const std::string old = Repeat("0x12,", 40);
+        WriteFile(path, old);
+        if (c.inPlace) {
+            ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+            ASSERT_EQ(::chmod(folder.Path().c_str(), 0555), 0);
+        }
+        const int status = InChild(c.inPlace, [&] {
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 100;
+            return static_cast<int>(SavePattern(path, AllLit()).result);
+        });
+        if (status == kNoDrop)
+            GTEST_SKIP() << "cannot become user nobody";
+        EXPECT_EQ(status, static_cast<int>(PatternFileResult::WriteFailed));
+        EXPECT_EQ(ReadFile(path), old);
+        EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"old.pat"});
+    }
+}
+
+// In a sticky folder that everyone may write, a link is followed only when it belongs to the
+// user or to the folder's owner; elsewhere any link is.
+TEST(SavePattern, FollowsAPlantedLinkOnlyWhereNobodyElseCouldPlantIt) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link that belongs to another user";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char *name;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a sticky shared folder", 01777, kOther, false},
+        {"the user's own link there", 01777, 0, true},
+        {"another user's link in a folder without the sticky bit", 0777, kOther, true},
+        {"another user's link in a sticky folder only its owner writes", 01755, kOther, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string victim = folder / "victim";
+        WriteFile(victim, "keep me");
+        fs::create_directories(folder / "shared");
+        ASSERT_EQ(::chmod((folder / "shared").c_str(), c.folderMode), 0);
+        const std::string link = folder / "shared/pattern.pat";
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        EXPECT_EQ(SavePattern(link, AllLit()),
+                  c.followed ? PatternFileResult::Ok : PatternFileResult::OpenFailed);
+        EXPECT_EQ(ReadFile(victim), c.followed ? FormatPattern(AllLit()) : "keep me");
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
 }
 
 TEST(SavePattern, DeviceThatTakesNothingIsAWriteFailure) {

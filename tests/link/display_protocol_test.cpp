@@ -149,7 +149,8 @@ TEST_F(DisplayTest, UploadRunsToTheEndWhenTheDisplayVanishes) {
     EXPECT_EQ(CountedWrites(), 88);
     EXPECT_EQ(LargestCountedWrite(), 1u);
     EXPECT_LT(took, 9680ms);
-    EXPECT_EQ(outcome, (UploadOutcome{68, true}));
+    // What went before the display vanished counts, and the first failure gives the reason.
+    EXPECT_EQ(outcome, (UploadOutcome{68, true, EIO}));
     EXPECT_EQ(StateOf(port.handle), PortState::Open);
 }
 
@@ -157,7 +158,7 @@ TEST_F(DisplayTest, UploadCountsTheBytesAStalledDisplayDidNotTake) {
     ASSERT_EQ(OpenPort(port.handle, pty.Device(), kDisplayBaud, false), 0u);
     // The display stops reading after the 80th byte: the last 8 writes time out.
     CountWritesTo(port.handle, 80, [this] { FillUntilBlocked(port.handle); });
-    EXPECT_EQ(UploadFrame(port, AllLit()), (UploadOutcome{8, false}));
+    EXPECT_EQ(UploadFrame(port, AllLit()), (UploadOutcome{8, false, kShortWrite}));
     EXPECT_GE(CountedWrites(), 88);
 }
 

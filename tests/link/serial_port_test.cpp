@@ -1,4 +1,6 @@
 #include "link/serial_port.h"
+
+#include "link/process_setup.h"
 #include "tests/link/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,11 @@
 #include <numeric>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -94,6 +99,53 @@ TEST_F(SerialPortTest, OpenAppliesTheRawLineAndTheDisplayTimeouts) {
     PortTimeouts timeouts;
     EXPECT_EQ(GetPortTimeouts(port, timeouts), 0u);
     EXPECT_EQ(timeouts, kDisplayTimeouts);
+}
+
+// A terminal such as the user's own (/dev/tty) must not stay raw after the port is given back.
+TEST_F(SerialPortTest, CloseGivesBackTheLineSettingsOpenFound) {
+    termios cooked = CookedLine();
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
+    termios found{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &found), 0);
+    Open();
+    EXPECT_EQ(WriteExact(port, "last", 4), 0u);
+    EXPECT_EQ(ClosePort(port), 0u);
+    port = kNeverOpened;
+    termios now{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &now), 0);
+    EXPECT_EQ(now.c_iflag, found.c_iflag);
+    EXPECT_EQ(now.c_oflag, found.c_oflag);
+    EXPECT_EQ(now.c_cflag, found.c_cflag);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+    EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&found));
+    EXPECT_EQ(pty.ReadMaster(4), (std::vector<std::uint8_t>{'l', 'a', 's', 't'}));
+}
+
+// A stop signal cuts short the wait of a read or a write, so that a program blocked on a silent
+// or stalled display ends at once; the self-pipe stays readable, so later waits end too.
+TEST_F(SerialPortTest, AStopSignalEndsEveryWaitAtOnce) {
+    Open();
+    // In a child, since the signal's self-pipe stays readable for the rest of the process.
+    const pid_t child = fork();
+    if (child == 0) {
+        CatchStopSignals();
+        SetPortTimeouts(port, {0, 0, 20000, 0, 20000});
+        std::thread stop([] {
+            std::this_thread::sleep_for(100ms);
+            kill(getpid(), SIGTERM);
+        });
+        std::uint8_t buffer[10];
+        std::uint32_t count = 0;
+        const bool readCut = ReadPort(port, buffer, sizeof buffer, count) == EINTR;
+        stop.join();
+        FillUntilBlocked(port);
+        const bool writeCut = WriteExact(port, "x", 1) == EINTR;
+        _exit(readCut && writeCut && StopSignal() == SIGTERM ? 0 : 1);
+    }
+    int status = -1;
+    const auto took = Elapsed([&] { waitpid(child, &status, 0); });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_LT(took, kLongAfter);
 }
 
 TEST_F(SerialPortTest, EveryByteValueCrossesUnalteredBothWays) {

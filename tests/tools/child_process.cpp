@@ -12,7 +12,7 @@
 extern char **environ;
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &args,
-                           const std::vector<std::string> &env) {
+                           const std::vector<std::string> &env, ChildOutput output) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -34,7 +34,16 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (output == ChildOutput::Pipe)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    else if (output == ChildOutput::Closed)
+        posix_spawn_file_actions_addclose(&actions, 1);
+    if (output == ChildOutput::Broken) {
+        // The test's reading end goes before the spawn, so the pipe has no reader at all.
+        ::close(out[0]);
+        out[0] = -1;
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     const int failed =
         ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -102,7 +111,13 @@ int ChildProcess::Finish(std::chrono::milliseconds timeout) {
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
     m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_endSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return m_status;
+}
+
+void ChildProcess::Signal(int signal) const {
+    if (m_pid > 0)
+        ::kill(m_pid, signal);
 }
 
 ProgramResult RunProgram(const std::string &program, const std::vector<std::string> &args,

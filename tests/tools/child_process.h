@@ -6,13 +6,23 @@
 
 #include <sys/types.h>
 
+// What the child's standard output is.
+enum class ChildOutput {
+    // A pipe the test reads.
+    Pipe,
+    // Closed: the program starts without descriptor 1.
+    Closed,
+    // A pipe whose reading end is already closed, so that a write to it raises SIGPIPE.
+    Broken,
+};
+
 // A program run by the tests, with its standard output and error captured through pipes and
 // its standard input on /dev/null.
 class ChildProcess {
 public:
     // Starts program with args; each entry of env ("NAME=value") is added to the environment.
     ChildProcess(const std::string &program, const std::vector<std::string> &args,
-                 const std::vector<std::string> &env = {});
+                 const std::vector<std::string> &env = {}, ChildOutput output = ChildOutput::Pipe);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -23,6 +33,11 @@ public:
     // Waits for the exit, killing the program when it outlives the timeout, and reads the rest
     // of both outputs. Returns the exit status, or -1 when it was killed or ended by a signal.
     int Finish(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    void Signal(int signal) const;
+    // After Finish: the signal that ended the program, 0 when it exited; SIGKILL also when
+    // Finish had to kill it.
+    int EndSignal() const { return m_endSignal; }
 
     // Everything read so far, ReadLine's lines included.
     const std::string &Out() const { return m_out; }
@@ -39,6 +54,7 @@ private:
     std::string m_err;
     std::size_t m_lineStart = 0;
     int m_status = -1;
+    int m_endSignal = 0;
 };
 
 struct ProgramResult {

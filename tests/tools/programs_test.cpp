@@ -11,13 +11,18 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +66,50 @@ std::string Repeat(const std::string &text, int times) {
     for (int i = 0; i < times; ++i)
         all += text;
     return all;
+}
+
+bool Exclusive(const PseudoTerminal &pty) {
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    return exclusive != 0;
+}
+
+// A terminal as a shell leaves it: canonical, echoing, output processed.
+termios CookedLine(const PseudoTerminal &pty) {
+    termios line{};
+    EXPECT_EQ(::tcgetattr(pty.Slave(), &line), 0);
+    line.c_lflag |= ICANON | ECHO | ISIG;
+    line.c_oflag |= OPOST | ONLCR;
+    line.c_iflag |= ICRNL;
+    EXPECT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &line), 0);
+    EXPECT_EQ(::tcgetattr(pty.Slave(), &line), 0);
+    return line;
+}
+
+void ExpectLineAsFound(const PseudoTerminal &pty, const termios &found) {
+    termios now{};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &now), 0);
+    EXPECT_EQ(now.c_iflag, found.c_iflag);
+    EXPECT_EQ(now.c_oflag, found.c_oflag);
+    EXPECT_EQ(now.c_cflag, found.c_cflag);
+    EXPECT_EQ(now.c_lflag, found.c_lflag);
+}
+
+// The test plays the display at the master end: it answers the probe with id and takes the
+// upload, or up to `take` of its bytes before it vanishes. Returns everything the port sent.
+std::vector<std::uint8_t> PlayDisplay(PseudoTerminal &pty, const std::string &id,
+                                      std::size_t take = 88) {
+    std::vector<std::uint8_t> got = pty.ReadMaster(2, std::chrono::seconds(10));
+    if (!id.empty())
+        pty.WriteMaster(id);
+    const std::vector<std::uint8_t> upload = pty.ReadMaster(take, std::chrono::seconds(3));
+    got.insert(got.end(), upload.begin(), upload.end());
+    if (take < 88)
+        pty.CloseMaster();
+    else
+        for (const std::uint8_t byte : pty.ReadMaster(1000, std::chrono::milliseconds(300)))
+            got.push_back(byte);
+    return got;
 }
 
 // A later file changes only the columns it reaches: "0x80,0x4" sets columns 0 and 1 of cell 0
@@ -190,6 +239,202 @@ TEST_F(ProgramsTest, TheDisplayListensOnAGivenDevice) {
     EXPECT_EQ(got, frame);
 }
 
+// A stop signal while send holds the port ends it cleanly: the terminal is neither left
+// exclusive nor raw, and the program still ends by that signal.
+TEST_F(ProgramsTest, SendStoppedBySignalGivesThePortBack) {
+    const std::string file = Write("one.pat", "0xFE,");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PseudoTerminal pty;
+        const termios found = CookedLine(pty);
+        ChildProcess send(kCli, {"send", "--port", pty.Device(), file});
+        // The probe is out and the program waits for an answer that never comes.
+        ASSERT_EQ(pty.ReadMaster(2, std::chrono::seconds(10)).size(), 2u) << send.Err();
+        ASSERT_TRUE(Exclusive(pty));
+        send.Signal(signal);
+        send.Finish(std::chrono::seconds(5));
+        EXPECT_EQ(send.EndSignal(), signal);
+        EXPECT_FALSE(Exclusive(pty));
+        ExpectLineAsFound(pty, found);
+    }
+}
+
+// send with its output closed, or a pipe nobody reads: nothing but the protocol reaches the line,
+// and the port is given back.
+TEST_F(ProgramsTest, SendWithoutAUsableOutputStillGivesThePortBack) {
+    const std::string file = Write("one.pat", "0xFE,");
+    struct Case {
+        const char *name;
+        ChildOutput output;
+        int status;
+    };
+    for (const Case c : {Case{"standard output closed", ChildOutput::Closed, 0},
+                         Case{"standard output a broken pipe", ChildOutput::Broken, 1}}) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        const termios found = CookedLine(pty);
+        ChildProcess send(kCli, {"send", "--port", pty.Device(), file}, {}, c.output);
+        const std::vector<std::uint8_t> line = PlayDisplay(pty, "UNIT");
+        EXPECT_EQ(send.Finish(), c.status) << send.Err();
+        EXPECT_EQ(send.EndSignal(), 0);
+        // The two SYN, then the 88 bytes of the stream and nothing more.
+        ASSERT_EQ(line.size(), 90u);
+        EXPECT_EQ(line[2], 0x10);
+        EXPECT_FALSE(Exclusive(pty));
+        ExpectLineAsFound(pty, found);
+        EXPECT_EQ(send.Err(),
+                  c.status != 0 ? "orvane-cli: can't write to standard output: Broken pipe\n" : "");
+    }
+}
+
+// A display that is silent, or that goes away during the upload, is a failure with one line.
+TEST_F(ProgramsTest, SendFailsWhenNoDisplayAnswersOrBytesAreLost) {
+    const std::string file = Write("one.pat", "0xFE,");
+    {
+        SCOPED_TRACE("no answer");
+        PseudoTerminal pty;
+        ChildProcess send(kCli, {"send", "--port", pty.Device(), file});
+        const std::vector<std::uint8_t> line = PlayDisplay(pty, "");
+        EXPECT_EQ(send.Finish(), 1);
+        EXPECT_EQ(send.Err(),
+                  "orvane-cli: no display answered on " + pty.Device() + "; nothing sent\n");
+        EXPECT_EQ(line, (std::vector<std::uint8_t>{0x16, 0x16}));
+        EXPECT_FALSE(Exclusive(pty));
+    }
+    {
+        SCOPED_TRACE("no answer, --force");
+        PseudoTerminal pty;
+        ChildProcess send(kCli, {"send", "--force", "--port", pty.Device(), file});
+        const std::vector<std::uint8_t> line = PlayDisplay(pty, "");
+        EXPECT_EQ(send.Finish(), 0);
+        EXPECT_EQ(send.Err(),
+                  "orvane-cli: no display answered on " + pty.Device() + "; sending anyway\n");
+        EXPECT_EQ(send.Out(), "");
+        EXPECT_EQ(line.size(), 90u);
+    }
+    {
+        // The probe finds the device gone, so even --force has nothing to send to.
+        SCOPED_TRACE("--force, and the display is gone");
+        PseudoTerminal pty;
+        ChildProcess send(kCli, {"send", "--force", "--port", pty.Device(), file});
+        pty.ReadMaster(2, std::chrono::seconds(10));
+        pty.CloseMaster();
+        EXPECT_EQ(send.Finish(), 1);
+        const std::string err = send.Err();
+        EXPECT_NE(err.find("Reason: Input/output error; The device went away"), std::string::npos)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// A file-size limit makes the write fail; it must not kill the program (SIGXFSZ) nor touch the
+// old file.
+TEST_F(ProgramsTest, AFileSizeLimitIsAWriteFailure) {
+    const std::string file = Write("old.pat", "old content");
+    const ProgramResult text = RunProgram(
+        "/bin/sh", {"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", kCli, "text", "A", "-o", file});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "orvane-cli: can't write " + file + "\n");
+    EXPECT_EQ(Read(file), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+}
+
+// On a serial port of its own (--device), the display gives the port back however it ends.
+TEST_F(ProgramsTest, TheDisplayGivesItsPortBackOnEveryWayOut) {
+    const std::string taken = Write("taken", "a file, not a link");
+    struct Case {
+        const char *name;
+        int signal;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, {}, 0},
+        {"SIGINT", SIGINT, {}, 0},
+        {"SIGHUP", SIGHUP, {}, 0},
+        {"a link it may not make", 0, {"--link", taken}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty;
+        const termios found = CookedLine(pty);
+        std::vector<std::string> args{"--device", pty.Device()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ChildProcess display(kDisplay, args, kPlainLocale);
+        if (c.signal != 0) {
+            ASSERT_EQ(display.ReadLine(), pty.Device()) << display.Err();
+            ASSERT_TRUE(Exclusive(pty));
+            display.Signal(c.signal);
+        }
+        EXPECT_EQ(display.Finish(std::chrono::seconds(5)), c.status) << display.Err();
+        EXPECT_FALSE(Exclusive(pty));
+        ExpectLineAsFound(pty, found);
+    }
+}
+
+// The display holds the other end, so it repairs what a peer killed with SIGKILL left: the
+// terminal's exclusive flag, without which the next open fails as busy.
+TEST_F(ProgramsTest, TheDisplayClearsTheClaimOfAPeerThatWasKilled) {
+    ChildProcess display(kDisplay, {}, kPlainLocale);
+    const std::string device = display.ReadLine();
+    ASSERT_FALSE(device.empty()) << display.Err();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t peer = ::fork();
+    if (peer == 0) {
+        PortHandle port = kNeverOpened;
+        const char opened = OpenPort(port, device, 115200, false) == 0 ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t told = ::write(ready[1], &opened, 1);
+        for (;;)
+            ::pause();
+    }
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'y');
+    ::kill(peer, SIGKILL);
+    ::waitpid(peer, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    PortHandle port = kNeverOpened;
+    std::uint32_t error = 0;
+    for (int tries = 0; tries < 50; ++tries) {
+        error = OpenPort(port, device, 115200, false);
+        if (error == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(error, 0u) << "the port stays busy after its holder was killed";
+    ClosePort(port);
+    display.Signal(SIGTERM);
+    EXPECT_EQ(display.Finish(), 0);
+}
+
+// Nobody reads the display's output, and a flood of probes goes unanswered: the display keeps
+// reading the line, says once that it drops output, and still stops at once on a signal.
+TEST_F(ProgramsTest, TheDisplayKeepsReadingAndStopsWhenItsOutputIsStalled) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        ChildProcess display(kDisplay, {}, kPlainLocale);
+        const std::string device = display.ReadLine();
+        ASSERT_FALSE(device.empty()) << display.Err();
+        PortHandle port = kNeverOpened;
+        ASSERT_EQ(OpenPort(port, device, 115200, false), 0u);
+        // Enough probes that their lines fill the output pipe many times over.
+        ASSERT_EQ(SetPortTimeouts(port, {0, 0, 0, 0, 20000}), 0u);
+        const std::string flood(200000, '\x16');
+        EXPECT_EQ(WriteExact(port, flood.data(), static_cast<std::uint32_t>(flood.size())), 0u)
+            << "the display stopped reading the line";
+        display.Signal(signal);
+        const auto took = Elapsed([&] { EXPECT_EQ(display.Finish(std::chrono::seconds(5)), 0); });
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_EQ(display.EndSignal(), 0);
+        EXPECT_EQ(display.Err(), "orvane-display: standard output is not being read; dropping "
+                                 "what does not fit\n");
+        ClosePort(port);
+    }
+}
+
 struct CommandLineCase {
     const std::string *program;
     std::vector<std::string> args;
@@ -272,6 +517,21 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
          {"--link", taken},
          1,
          display + "can't make the link " + taken + ": File exists"},
+        // Whatever a path or name holds, the message stays one line.
+        {&kCli,
+         {"show", Path("two\nlines\x1b[2J.pat")},
+         1,
+         cli + "can't open " + Path("two\\nlines\\x1B[2J.pat") + ": No such file or directory"},
+        {&kCli,
+         {"send", "--port", "CO\r\nM4", file},
+         1,
+         cli + "ERROR , enable to open port CO\\r\\nM4 "},
+        {&kCli, {"dr\naw"}, 2, cli + "unknown command 'dr\\naw'" + help},
+        {&kDisplay,
+         {"--device", Path("d\x07"
+                           "ev\xC3\xA9")},
+         1,
+         display + "can't open " + Path("d\\x07ev\xC3\xA9") + ": No such file or directory"},
     };
     for (const CommandLineCase &c : cases) {
         std::string command = *c.program == kCli ? "orvane-cli" : "orvane-display";

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,6 +61,8 @@ std::vector<std::string> Events(StreamDecoder &decoder, const Bytes &bytes) {
             std::snprintf(word, sizeof word, "error 0x%02X@%llu#%d", event.byte,
                           static_cast<unsigned long long>(event.offset), event.streamByte);
             events.push_back(word);
+            if (event.probe)
+                events.push_back("probe");
             break;
         }
         }
@@ -168,6 +172,23 @@ TEST(StreamDecoder, ReportsTheFirstBadByteAndPicksUpAtTheNextDleStx) {
         StreamDecoder decoder;
         EXPECT_EQ(Events(decoder, c.input), c.events);
         EXPECT_EQ(decoder.Frame(), c.decoded ? good : DotMatrixFrame{});
+    }
+}
+
+// A sender that starts over probes first, wherever its last stream broke off.
+TEST(StreamDecoder, AnswersTheProbeAfterAStreamCutAnywhere) {
+    const Bytes stream = UploadStream(Text("cut"));
+    for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+        SCOPED_TRACE("cut after stream byte " + std::to_string(cut));
+        StreamDecoder decoder;
+        const std::vector<std::string> events =
+            Events(decoder, Join({Cut(stream, cut), {0x16, 0x16}}));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "probe");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "probe"), 1);
+        // And it is in step again: the next probe and stream get through.
+        EXPECT_EQ(Events(decoder, Join({{0x16, 0x16}, stream})),
+                  (std::vector<std::string>{"probe", "frame"}));
     }
 }
 

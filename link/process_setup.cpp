@@ -1,0 +1,61 @@
+#include "link/process_setup.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int g_stopPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    const int saved = errno;
+    if (g_stopSignal == 0)
+        g_stopSignal = signal;
+    // The pipe is non-blocking: once it holds a byte, further ones may be dropped.
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], "", 1);
+    errno = saved;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+} // namespace
+
+void PrepareProcess() {
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            // The lowest free descriptor is fd itself, since those below it are open.
+            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void CatchStopSignals() {
+    if (g_stopPipe[0] >= 0 || ::pipe2(g_stopPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kStopSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+int StopDescriptor() { return g_stopPipe[0]; }
+
+int StopSignal() { return g_stopSignal; }
+
+void EndByStopSignal() {
+    const int signal = g_stopSignal;
+    if (signal == 0)
+        return;
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// What every program of ours sets up before it opens anything, and the one way its stop signals
+// reach it. A program that holds a port must end through its own clean-up, which gives the port
+// back (ClosePort); a signal's default action, or a write into a closed output, would end it with
+// the terminal still exclusive.
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that nothing the
+// program opens later takes their place and receives what is meant for standard output. Ignores
+// SIGPIPE and SIGXFSZ: a closed output and a file-size limit then fail the write (EPIPE, EFBIG)
+// instead of ending the program.
+void PrepareProcess();
+
+// Catches SIGINT, SIGTERM and SIGHUP. The handler only records the first signal and writes a byte
+// to a self-pipe; the program notices it and ends through its clean-up. The handlers do not
+// restart interrupted calls, so a write blocked on a stalled output returns. Calls after the
+// first do nothing.
+void CatchStopSignals();
+
+// The read end of the self-pipe, readable from the first stop signal on (its byte is never read
+// back); -1 before CatchStopSignals. ReadPort and WritePort end their waits when it is readable.
+int StopDescriptor();
+
+// The first stop signal that came, or 0.
+int StopSignal();
+
+// When a stop signal came, ends the process as that signal would have without the handler, so
+// that the parent sees the real cause; otherwise returns. Call it after the clean-up.
+void EndByStopSignal();
