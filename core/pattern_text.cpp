@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,9 +65,11 @@ std::optional<std::string_view> ListOf(std::string_view text) {
     return rest.substr(0, rest.size() - 1);
 }
 
-std::optional<ColumnSequence> ParseList(std::string_view list) {
-    ColumnSequence codes{};
-    int count = 0;
+// The tokens of a list: runs of anything but blanks and commas, separated by blanks and at most
+// one comma, none before the first and one after the last allowed. Nothing when a comma stands
+// where a token should.
+std::optional<std::vector<std::string_view>> Tokens(std::string_view list) {
+    std::vector<std::string_view> tokens;
     std::size_t p = 0;
     const auto skipBlanks = [&] {
         while (p < list.size() && IsBlank(list[p]))
@@ -72,30 +77,139 @@ std::optional<ColumnSequence> ParseList(std::string_view list) {
     };
     skipBlanks();
     while (p < list.size()) {
-        if (!StartsHexToken(list, p) || count == kColumnCodes)
+        const std::size_t start = p;
+        while (p < list.size() && !IsBlank(list[p]) && list[p] != ',')
+            ++p;
+        if (p == start)
             return std::nullopt;
-        p += 2;
-        const std::size_t digits = p;
-        int value = 0;
-        for (; p < list.size() && HexDigitValue(list[p]) >= 0; ++p) {
-            value = value * 16 + HexDigitValue(list[p]);
-            if (value > 0xFF)
-                return std::nullopt;
-        }
-        if (p == digits || (p < list.size() && !IsBlank(list[p]) && list[p] != ','))
-            return std::nullopt;
-        codes[count++] = static_cast<ColumnCode>(value);
-
+        tokens.push_back(list.substr(start, p - start));
         skipBlanks();
         if (p < list.size() && list[p] == ',') {
             ++p;
             skipBlanks();
         }
     }
-    if (count != kColumnCodes)
+    return tokens;
+}
+
+std::optional<ColumnCode> HexByte(std::string_view token) {
+    if (!StartsHexToken(token, 0) || token.size() == 2)
         return std::nullopt;
+    int value = 0;
+    for (const char c : token.substr(2)) {
+        if (HexDigitValue(c) < 0)
+            return std::nullopt;
+        value = value * 16 + HexDigitValue(c);
+        if (value > 0xFF)
+            return std::nullopt;
+    }
+    return static_cast<ColumnCode>(value);
+}
+
+std::optional<ColumnSequence> ParseList(std::string_view list) {
+    const auto tokens = Tokens(list);
+    if (!tokens || tokens->size() != kColumnCodes)
+        return std::nullopt;
+    ColumnSequence codes{};
+    for (int k = 0; k < kColumnCodes; ++k) {
+        const auto code = HexByte((*tokens)[k]);
+        if (!code)
+            return std::nullopt;
+        codes[k] = *code;
+    }
     return codes;
 }
+
+// A duration in decimal digits, clamped into range.
+std::optional<int> Milliseconds(std::string_view token) {
+    int value = 0;
+    for (const char c : token) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = std::min(value * 10 + (c - '0'), kMaxDurationMs + 1);
+    }
+    return ClampDuration(value);
+}
+
+struct Initializer {
+    std::string_view list; // what the outer braces hold
+    std::string_view rest; // what follows the ';'
+};
+
+// The first definition in text, "prefix = { list };": a prefix without braces or ';' that ends in
+// '=', and braces nested at most two deep.
+std::optional<Initializer> FirstInitializer(std::string_view text) {
+    const auto open = text.find_first_of("{};");
+    if (open == std::string_view::npos || text[open] != '{')
+        return std::nullopt;
+    const std::string_view prefix = Trimmed(text.substr(0, open));
+    if (prefix.empty() || prefix.back() != '=')
+        return std::nullopt;
+    int depth = 0;
+    for (std::size_t p = open; p < text.size(); ++p) {
+        if (text[p] == '{' && ++depth > 2)
+            return std::nullopt;
+        if (text[p] == '}' && --depth == 0) {
+            const std::string_view after = Trimmed(text.substr(p + 1));
+            if (after.empty() || after.front() != ';')
+                return std::nullopt;
+            return Initializer{text.substr(open + 1, p - open - 1), after.substr(1)};
+        }
+    }
+    return std::nullopt;
+}
+
+// The frames of "{ list }, { list }, ...": each list 40 codes as ParseList takes them.
+std::optional<std::vector<TimedFrame>> FrameLists(std::string_view text) {
+    std::vector<TimedFrame> frames;
+    for (text = Trimmed(text); !text.empty();) {
+        const auto close = text.find('}');
+        if (text.front() != '{' || close == std::string_view::npos || frames.size() == kMaxFrames)
+            return std::nullopt;
+        const auto codes = ParseList(text.substr(1, close - 1));
+        if (!codes)
+            return std::nullopt;
+        frames.emplace_back().frame.DecodeAll(*codes);
+        text = Trimmed(text.substr(close + 1));
+        if (!text.empty() && text.front() == ',')
+            text = Trimmed(text.substr(1));
+    }
+    if (frames.empty())
+        return std::nullopt;
+    return frames;
+}
+
+// The codes of one frame as C lines, one per cell with a comment naming it.
+std::string CellLines(const DotMatrixFrame &frame, const std::string &indent) {
+    std::string text;
+    const ColumnSequence codes = frame.EncodeAll();
+    for (int cell = 0; cell < kCells; ++cell) {
+        text += indent;
+        for (int column = 0; column < kColumns; ++column) {
+            char entry[8];
+            std::snprintf(entry, sizeof entry, " 0x%02X,",
+                          static_cast<unsigned>(codes[cell * kColumns + column]));
+            text += entry;
+        }
+        text += " /* cell " + std::to_string(cell) + " */\n";
+    }
+    return text;
+}
+
+constexpr const char *kBitLayout = "8 cells x 5 columns, row 0 in bit 7 ... row 6 in bit 1";
+
+// The keywords of C17 and C23, which no identifier may spell.
+// clang-format off
+constexpr std::string_view kKeywords[] = {
+    "alignas", "alignof", "auto", "bool", "break", "case", "char", "const", "constexpr", "continue",
+    "default", "do", "double", "else", "enum", "extern", "false", "float", "for", "goto", "if",
+    "inline", "int", "long", "nullptr", "register", "restrict", "return", "short", "signed",
+    "sizeof", "static", "static_assert", "struct", "switch", "thread_local", "true", "typedef",
+    "typeof", "typeof_unqual", "union", "unsigned", "void", "volatile", "while", "_Alignas",
+    "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128", "_Decimal32",
+    "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local",
+};
+// clang-format on
 
 } // namespace
 
@@ -110,20 +224,69 @@ std::optional<ColumnSequence> ParsePatternText(std::string_view text) {
 }
 
 std::string FormatCArray(const DotMatrixFrame &frame) {
-    std::string text =
-        "/* Orvane pattern: 8 cells x 5 columns, row 0 in bit 7 ... row 6 in bit 1 */\n"
-        "static const unsigned char orvane_pattern[40] = {\n";
-    const ColumnSequence codes = frame.EncodeAll();
-    for (int cell = 0; cell < kCells; ++cell) {
-        text += "   ";
-        for (int column = 0; column < kColumns; ++column) {
-            char entry[8];
-            std::snprintf(entry, sizeof entry, " 0x%02X,",
-                          static_cast<unsigned>(codes[cell * kColumns + column]));
-            text += entry;
-        }
-        text += " /* cell " + std::to_string(cell) + " */\n";
+    return std::string("/* Orvane pattern: ") + kBitLayout + " */\n" +
+           "static const unsigned char orvane_pattern[40] = {\n" + CellLines(frame, "   ") + "};\n";
+}
+
+bool IsCIdentifier(std::string_view name) {
+    const auto letter = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    };
+    if (name.empty() || !letter(name.front()))
+        return false;
+    for (const char c : name)
+        if (!letter(c) && !(c >= '0' && c <= '9'))
+            return false;
+    return std::find(std::begin(kKeywords), std::end(kKeywords), name) == std::end(kKeywords);
+}
+
+std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string_view name) {
+    if (!IsCIdentifier(name))
+        return std::nullopt;
+    const std::string count = std::to_string(sequence.Count());
+    std::string text = "/* Orvane sequence: " + count + " frames of " + kBitLayout + " */\n" +
+                       "static const unsigned char " + std::string(name) + "[" + count +
+                       "][40] = {\n";
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        text += "    { /* frame " + std::to_string(i + 1) + " */\n";
+        text += CellLines(sequence.At(i).frame, "       ");
+        text += i + 1 < sequence.Count() ? "    },\n" : "    }\n";
+    }
+    text += "};\n/* How long each frame shows, in milliseconds */\n"
+            "static const unsigned short " +
+            std::string(name) + "_durations[" + count + "] = {\n";
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        text += i % 10 == 0 ? "   " : "";
+        text += " " + std::to_string(sequence.At(i).durationMs) + ",";
+        text += i % 10 == 9 || i + 1 == sequence.Count() ? "\n" : "";
     }
     text += "};\n";
     return text;
+}
+
+std::optional<Sequence> ParseCSequence(std::string_view text) {
+    const auto plain = WithoutComments(text);
+    if (!plain)
+        return std::nullopt;
+    const auto framesDefinition = FirstInitializer(*plain);
+    if (!framesDefinition)
+        return std::nullopt;
+    auto frames = FrameLists(framesDefinition->list);
+    if (!frames)
+        return std::nullopt;
+    if (const std::string_view rest = Trimmed(framesDefinition->rest); !rest.empty()) {
+        const auto durationsDefinition = FirstInitializer(rest);
+        if (!durationsDefinition || !Trimmed(durationsDefinition->rest).empty())
+            return std::nullopt;
+        const auto tokens = Tokens(durationsDefinition->list);
+        if (!tokens || tokens->size() != frames->size())
+            return std::nullopt;
+        for (std::size_t i = 0; i < tokens->size(); ++i) {
+            const auto ms = Milliseconds((*tokens)[i]);
+            if (!ms)
+                return std::nullopt;
+            (*frames)[i].durationMs = *ms;
+        }
+    }
+    return Sequence(std::move(*frames));
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include "core/frame.h"
+#include "core/sequence.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 // The pattern as text for the clipboard and the C export. Copy uses FormatPattern (the text SAVE
-// writes); paste takes that text or hexadecimal bytes as C source prints them.
+// writes); paste takes that text or hexadecimal bytes as C source prints them, and a sequence as
+// its C export prints it.
 
 // The 40 column codes in text, or nothing when text is not exactly a list of 40 of them. The list
 // is made of tokens 0x or 0X followed by one or more hexadecimal digits of either case, each
@@ -26,3 +28,28 @@ std::optional<ColumnSequence> ParsePatternText(std::string_view text);
 // line "static const unsigned char orvane_pattern[40] = {", one line per cell with its 5 codes
 // as 0x%02X and a comment naming the cell, and "};". Every line ends with a line feed.
 std::string FormatCArray(const DotMatrixFrame &frame);
+
+// The array name the C export of a sequence uses unless the user chooses another.
+inline constexpr const char *kDefaultCArrayName = "orvane_pattern";
+
+// Whether name can name a C array: a letter or '_', then letters, digits and '_', and no keyword
+// of C (up to C23).
+bool IsCIdentifier(std::string_view name);
+
+// Every frame of the sequence as C definitions: a comment line naming the bit layout, the array
+// "static const unsigned char NAME[N][40]" with one braced group of 40 codes per frame (a comment
+// line naming the frame, then the frame's lines as FormatCArray prints them), and the array
+// "static const unsigned short NAME_durations[N]" of the frames' durations in milliseconds, ten to
+// a line, after a comment line. Every line ends with a line feed. Nothing, when name is not a C
+// identifier.
+std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string_view name);
+
+// The frames in text as the C export of a sequence prints them, the first current and loop off, or
+// nothing. The text is one C definition, a prefix without braces that ends in '=', then '{', one or
+// more frames separated by blanks or one comma (one after the last allowed), '}' and ';'; a frame
+// is '{', 40 codes as ParsePatternText takes them, and '}'. A second definition may follow, the
+// same prefix rule, then '{', one decimal number of milliseconds per frame (clamped into range) in
+// the list rules of the codes, '}' and ';'; without it every frame has the default duration.
+// Comments count as blanks. Anything else, or more than kMaxFrames frames, gives nothing.
+// ParsePatternText takes none of these texts, so a paste tries both.
+std::optional<Sequence> ParseCSequence(std::string_view text);

@@ -1,4 +1,4 @@
-// Feeds arbitrary clipboard text to the paste parser. ASan catches any read outside the text; the
+// Feeds arbitrary clipboard text to the paste parsers. ASan catches any read outside the text; the
 // checks below catch a parse that the C export of its own result would not reproduce.
 #include "core/pattern_text.h"
 
@@ -7,14 +7,18 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const auto codes =
-        ParsePatternText(std::string_view(reinterpret_cast<const char *>(data), size));
-    if (!codes)
-        return 0;
-    DotMatrixFrame frame;
-    frame.DecodeAll(*codes);
-    const auto again = ParsePatternText(FormatCArray(frame));
-    if (!again || *again != frame.EncodeAll())
-        std::abort();
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    if (const auto codes = ParsePatternText(text)) {
+        DotMatrixFrame frame;
+        frame.DecodeAll(*codes);
+        const auto again = ParsePatternText(FormatCArray(frame));
+        if (!again || *again != frame.EncodeAll())
+            std::abort();
+    }
+    if (const auto sequence = ParseCSequence(text)) {
+        const auto again = ParseCSequence(FormatCSequence(*sequence, kDefaultCArrayName).value());
+        if (!again || !again->SameFrames(*sequence))
+            std::abort();
+    }
     return 0;
 }

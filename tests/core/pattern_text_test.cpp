@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +141,121 @@ TEST(FormatCArray, PrintsOneCommentedLinePerCell) {
               "    0x00, 0x00, 0xFE, 0x00, 0x00, /* cell 7 */\n"
               "};\n");
     EXPECT_EQ(ParsePatternText(FormatCArray(frame)), frame.EncodeAll());
+}
+
+TEST(IsCIdentifier, TakesLettersDigitsAndUnderscoresButNoKeyword) {
+    for (const char *name : {"orvane_pattern", "_x", "A1", "logo_2", "Int", "_", "staticx"})
+        EXPECT_TRUE(IsCIdentifier(name)) << name;
+    for (const char *name : {"", "1a", "a-b", "a b", "caf\xC3\xA9", "x[1]", "int", "static",
+                             "unsigned", "_Bool", "while", "bool", "x;y"})
+        EXPECT_FALSE(IsCIdentifier(name)) << name;
+}
+
+// Three frames: the test pattern with a long duration, a dark frame, every dot lit at the shortest.
+Sequence ThreeFrames() {
+    return Sequence({{FrameOf(Distinct()), 1500}, {}, {FrameOf(ColumnSequence{0xFE}), 10}});
+}
+
+TEST(FormatCSequence, PrintsEveryFrameAndTheDurations) {
+    DotMatrixFrame first;
+    first.Toggle(0, 0, 0); // 0x80
+    first.Toggle(7, 6, 4); // 0x02
+    const Sequence sequence({{first, 500}, {DotMatrixFrame{}, kDefaultDurationMs}});
+    EXPECT_EQ(FormatCSequence(sequence, "logo"),
+              "/* Orvane sequence: 2 frames of 8 cells x 5 columns, row 0 in bit 7 ... row 6 in "
+              "bit 1 */\n"
+              "static const unsigned char logo[2][40] = {\n"
+              "    { /* frame 1 */\n"
+              "        0x80, 0x00, 0x00, 0x00, 0x00, /* cell 0 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 1 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 2 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 3 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 4 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 5 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 6 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x02, /* cell 7 */\n"
+              "    },\n"
+              "    { /* frame 2 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 0 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 1 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 2 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 3 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 4 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 5 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 6 */\n"
+              "        0x00, 0x00, 0x00, 0x00, 0x00, /* cell 7 */\n"
+              "    }\n"
+              "};\n"
+              "/* How long each frame shows, in milliseconds */\n"
+              "static const unsigned short logo_durations[2] = {\n"
+              "    500, 200,\n"
+              "};\n");
+    EXPECT_FALSE(FormatCSequence(sequence, "2logo").has_value());
+    EXPECT_FALSE(FormatCSequence(sequence, "").has_value());
+}
+
+TEST(ParseCSequence, ReadsTheExportBackAndNoOneFrameParserTakesIt) {
+    std::vector<TimedFrame> eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven.push_back({FrameOf(ColumnSequence{static_cast<ColumnCode>(2 * i)}), 100 + i});
+    std::vector<TimedFrame> most(kMaxFrames, TimedFrame{FrameOf(Distinct()), 300});
+    for (const Sequence &sequence :
+         {ThreeFrames(), Sequence(), Sequence(eleven), Sequence(std::move(most))}) {
+        SCOPED_TRACE(sequence.Count());
+        const std::string text = FormatCSequence(sequence, kDefaultCArrayName).value();
+        const auto parsed = ParseCSequence(text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_TRUE(parsed->SameFrames(sequence));
+        EXPECT_FALSE(ParsePatternText(text).has_value());
+    }
+}
+
+TEST(ParseCSequence, TakesHandWrittenDefinitionsAndRefusesAllElse) {
+    const std::string a = "{" + kList + "}";
+    const std::string b = "{" + Printed(ColumnSequence{0x80}, "0x%02X", ",") + "}";
+    const Sequence ab({{FrameOf(Distinct()), kDefaultDurationMs}, {FrameOf({0x80}), 700}});
+    const struct {
+        const char *name;
+        std::string text;
+        std::optional<Sequence> sequence;
+    } cases[] = {
+        {"no durations", "uint8_t f[][40] = {" + a + "," + b + ",};",
+         Sequence({{FrameOf(Distinct())}, {FrameOf({0x80})}})},
+        {"comments and line ends",
+         "// two\nx = { /* 1 */ " + a + ",\n" + b + "\n};\nd = {200,\n700};", ab},
+        {"blanks between durations", "x = {" + a + " " + b + "}; d = { 200 700, };", ab},
+        {"durations clamped", "x = {" + a + b + "}; d = {5, 99999999999};",
+         Sequence({{FrameOf(Distinct()), 10}, {FrameOf({0x80}), 60000}})},
+        {"one frame", "x = {" + b + "};", Sequence({{FrameOf({0x80})}})},
+        {"one frame's codes without a group", "x = {" + kList + "};", std::nullopt},
+        {"saved text", kSaved, std::nullopt},
+        {"the one-frame export", kExported, std::nullopt},
+        {"no frames", "x = {};", std::nullopt},
+        {"a frame of 39 codes", "x = {{" + Printed(Distinct(), "0x%02X", ",").substr(5) + "}};",
+         std::nullopt},
+        {"too few durations", "x = {" + a + b + "}; d = {200};", std::nullopt},
+        {"too many durations", "x = {" + a + b + "}; d = {200, 200, 200};", std::nullopt},
+        {"hexadecimal duration", "x = {" + a + b + "}; d = {200, 0x64};", std::nullopt},
+        {"negative duration", "x = {" + a + b + "}; d = {200, -1};", std::nullopt},
+        {"no semicolon", "x = {" + a + b + "}", std::nullopt},
+        {"no =", "x {" + a + b + "};", std::nullopt},
+        {"braces three deep", "x = {{" + a + "}};", std::nullopt},
+        {"two commas between frames", "x = {" + a + ",," + b + "};", std::nullopt},
+        {"text after the durations", "x = {" + a + b + "}; d = {1, 2}; int y;", std::nullopt},
+        {"a third definition", "x = {" + a + b + "}; d = {1, 2}; e = {1, 2};", std::nullopt},
+        {"unclosed comment", "x = {" + a + b + "}; /*", std::nullopt},
+        {"unclosed frame", "x = {" + a + "{0x00};", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseCSequence(c.text), c.sequence);
+    }
+
+    std::string tooMany = "x = {";
+    for (std::size_t i = 0; i <= kMaxFrames; ++i)
+        tooMany += a + ",";
+    EXPECT_FALSE(ParseCSequence(tooMany + "};").has_value());
 }
 
 } // namespace
