@@ -3,6 +3,7 @@
 #include "ui/cled.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 
 std::optional<DotAddress> HitTest(int x, int y) {
@@ -38,11 +39,16 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
     }
 }
 
-QImage FieldPicture(const DotMatrixFrame &frame, bool grid) {
-    QImage picture(kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch), QImage::Format_RGB32);
+QImage FieldPicture(const DotMatrixFrame &frame, bool grid, int scale) {
+    const double ratio = double(std::clamp(scale, kMinPictureScale, kMaxPictureScale)) / kLedPitch;
+    const QSize size = kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch);
+    QImage picture(size * ratio, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter dc(&picture);
     dc.setCompositionMode(QPainter::CompositionMode_Source);
+    // Drawn in the window's pixels and scaled without smoothing, so the picture keeps the LED
+    // images' few colours (a GIF holds 256).
+    dc.scale(ratio, ratio);
     const QPoint offset = QPoint(kLedPitch, kLedPitch) - kFieldRect.topLeft();
     for (int index = 0; index < kDots; ++index) {
         const QPoint origin = LedOrigin(index) + offset;
