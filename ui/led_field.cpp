@@ -78,3 +78,10 @@ QRect LedField::RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid
     }
     return drawn;
 }
+
+bool LedField::Shows(const DotMatrixFrame &frame, bool grid) const {
+    for (int index = 0; index < kDots; ++index)
+        if (DisplayState(frame.DotAt(index), grid) != m_shown[index])
+            return false;
+    return true;
+}

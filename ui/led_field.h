@@ -58,6 +58,9 @@ public:
     // Draws every LED whose display state differs from what it shows. Must follow a layout pass.
     // Returns the bounding rectangle of what it drew.
     QRect RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid);
+    // True when every LED already shows what the frame and Grid ask for, so a refresh pass would
+    // draw nothing.
+    bool Shows(const DotMatrixFrame &frame, bool grid) const;
 
 private:
     static constexpr int kNotShown = 2; // no display state has this value

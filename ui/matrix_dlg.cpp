@@ -35,6 +35,8 @@ constexpr int kLampSize = 21;
 constexpr int kTickMs = 100;
 constexpr int kCom4 = 3;
 
+int LampFor(bool portOpen) { return portOpen ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED; }
+
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -179,21 +181,27 @@ void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
+    const bool open = StateOf(m_port.handle) == PortState::Open;
+    const bool grid = m_grid->isChecked();
+    // Most ticks change nothing: those open no painter, touch no control and repaint nothing.
+    if (m_test->isEnabled() != open)
+        m_test->setEnabled(open);
+    if (!m_layoutPending && m_lampShown == LampFor(open) && m_field.Shows(m_frame, grid))
+        return;
     QPainter dc(&m_surface);
     dc.setCompositionMode(QPainter::CompositionMode_Source);
     QRect drawn = DrawLamp(dc);
-    m_test->setEnabled(StateOf(m_port.handle) == PortState::Open);
     if (m_layoutPending) {
         drawn |= m_field.LayoutPass(dc);
         m_layoutPending = false;
     }
-    drawn |= m_field.RefreshPass(dc, m_frame, m_grid->isChecked());
+    drawn |= m_field.RefreshPass(dc, m_frame, grid);
     if (!drawn.isEmpty())
         update(drawn);
 }
 
 QRect CMatrixDlg::DrawLamp(QPainter &dc) {
-    const int lamp = StateOf(m_port.handle) == PortState::Open ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED;
+    const int lamp = LampFor(StateOf(m_port.handle) == PortState::Open);
     if (lamp == m_lampShown)
         return {};
     m_lampShown = lamp;
