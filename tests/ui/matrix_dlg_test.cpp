@@ -57,7 +57,7 @@ private slots:
         w.dlg->OnTimer();
         const QImage grab = w.Grab();
         QCOMPARE(CountLeds(grab, IDB_LED_OFF), kDots);
-        QCOMPARE(LampPixels(grab), ResourceImage(IDB_LAMP_CLOSED));
+        QCOMPARE(LampPixels(grab), LampAsShown(IDB_LAMP_CLOSED, grab));
         QVERIFY(!w.dlg->findChild<QPushButton *>("test")->isEnabled());
         // The field lies on the white rectangle, with white around it.
         QCOMPARE(grab.pixel(kWhiteRect.topLeft()), qRgb(255, 255, 255));
