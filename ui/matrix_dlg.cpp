@@ -181,8 +181,6 @@ void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
-    if (m_surface.devicePixelRatio() != devicePixelRatioF())
-        NewSurface();
     const bool open = StateOf(m_port.handle) == PortState::Open;
     const bool grid = m_grid->isChecked();
     // Most ticks change nothing: those open no painter, touch no control and repaint nothing.
@@ -227,6 +225,9 @@ QRect CMatrixDlg::DrawLamp() {
 // being child widgets, because what the tick draws must lie on top of them and take no mouse input
 // from them. The status bitmap is part of the surface.
 void CMatrixDlg::paintEvent(QPaintEvent *) {
+    // A change of scale repaints the whole window; the next tick fills a surface at the new ratio.
+    if (m_surface.devicePixelRatio() != devicePixelRatioF())
+        NewSurface();
     QPainter painter(this);
     painter.fillRect(kWhiteRect, Qt::white);
     QStyleOptionGroupBox group;
