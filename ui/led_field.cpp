@@ -2,7 +2,6 @@
 
 #include "ui/cled.h"
 
-#include <QPainter>
 #include <cstdlib>
 
 std::optional<DotAddress> HitTest(int x, int y) {
@@ -41,19 +40,17 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
 QImage FieldPicture(const DotMatrixFrame &frame, bool grid) {
     QImage picture(kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch), QImage::Format_RGB32);
     picture.fill(Qt::white);
-    QPainter dc(&picture);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
     const QPoint offset = QPoint(kLedPitch, kLedPitch) - kFieldRect.topLeft();
     for (int index = 0; index < kDots; ++index) {
         const QPoint origin = LedOrigin(index) + offset;
         Cled led;
-        led.Place(0, origin.x(), origin.y(), dc);
-        led.Draw(DisplayState(frame.DotAt(index), grid), dc);
+        led.Place(0, origin.x(), origin.y(), picture);
+        led.Draw(DisplayState(frame.DotAt(index), grid), picture);
     }
     return picture;
 }
 
-QRect LedField::LayoutPass(QPainter &dc) {
+QRect LedField::LayoutPass(QImage &dc) {
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) {
@@ -65,7 +62,7 @@ QRect LedField::LayoutPass(QPainter &dc) {
     return kFieldRect;
 }
 
-QRect LedField::RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid) {
+QRect LedField::RefreshPass(QImage &dc, const DotMatrixFrame &frame, bool grid) {
     QRect drawn;
     for (int index = 0; index < kDots; ++index) {
         const int state = DisplayState(frame.DotAt(index), grid);
@@ -77,4 +74,11 @@ QRect LedField::RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid
         drawn |= QRect(led.m_x, led.m_y, kLedPitch, kLedPitch);
     }
     return drawn;
+}
+
+bool LedField::Shows(const DotMatrixFrame &frame, bool grid) const {
+    for (int index = 0; index < kDots; ++index)
+        if (DisplayState(frame.DotAt(index), grid) != m_shown[index])
+            return false;
+    return true;
 }
