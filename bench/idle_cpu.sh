@@ -1,29 +1,30 @@
 #!/usr/bin/env bash
-# Runs the window offscreen for 20 s with nothing happening and prints the CPU it used as a share
-# of one core (target: under 0.1 %), beside a bare loop that only wakes every 100 ms, which is the
-# floor any 100 ms tick pays on this machine.
+# Runs the idle window and the floor (build/bench/idle_floor: a bare dialog of the same size with
+# only an empty 100 ms timer) side by side, offscreen, for the same 20 s with nothing happening,
+# and prints the CPU each used as a share of one core and the window's cost as a multiple of the
+# floor (goal: at most 1.1).
 set -euo pipefail
-orvane=${1:-"$(dirname "$0")/../build/ui/orvane"}
-seconds=20
+build=${1:-"$(dirname "$0")/../build"}
+seconds=${IDLE_SECONDS:-20}
+export QT_QPA_PLATFORM=offscreen
 
 # CPU time of every thread of a process, in nanoseconds.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
 
-measure() {
-    local label=$1 pid
-    shift
-    "$@" &
-    pid=$!
-    sleep 2 # let start-up pass
-    local start
-    start=$(cpu_ns "$pid")
-    sleep "$seconds"
-    local used=$(($(cpu_ns "$pid") - start))
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    awk -v ns="$used" -v s="$seconds" -v l="$label" \
-        'BEGIN { printf "%s: %.3f %% of one core over %d s\n", l, 100 * ns / 1e9 / s, s }'
-}
+"$build/ui/orvane" &
+window=$!
+"$build/bench/idle_floor" &
+floor=$!
+trap 'kill "$window" "$floor" 2>/dev/null || true; wait 2>/dev/null || true' EXIT
+sleep 2 # let start-up pass
+window_start=$(cpu_ns "$window")
+floor_start=$(cpu_ns "$floor")
+sleep "$seconds"
+window_used=$(($(cpu_ns "$window") - window_start))
+floor_used=$(($(cpu_ns "$floor") - floor_start))
 
-QT_QPA_PLATFORM=offscreen measure "idle window" "$orvane"
-measure "bare 100 ms wake-up loop" perl -e 'select(undef, undef, undef, 0.1) while 1'
+awk -v w="$window_used" -v f="$floor_used" -v s="$seconds" 'BEGIN {
+    printf "idle window: %.3f %% of one core over %d s\n", 100 * w / 1e9 / s, s
+    printf "bare dialog with an empty 100 ms timer: %.3f %% of one core\n", 100 * f / 1e9 / s
+    printf "window / floor: %.2fx (goal: at most 1.1x)\n", w / f
+}'

@@ -17,13 +17,11 @@ namespace {
 // A laid-out field on a window-sized surface, with a checked Grid box.
 struct Field {
     Field() {
-        surface.fill(Qt::transparent);
-        dc.setCompositionMode(QPainter::CompositionMode_Source);
+        dc.fill(Qt::transparent);
         grid.setChecked(true);
         field.LayoutPass(dc);
     }
-    QImage surface{633, 154, QImage::Format_ARGB32_Premultiplied};
-    QPainter dc{&surface};
+    QImage dc{633, 154, QImage::Format_ARGB32_Premultiplied};
     QCheckBox grid;
     LedField field;
 };
@@ -57,7 +55,7 @@ void BM_RefreshAllChanged(benchmark::State &state) {
 }
 BENCHMARK(BM_RefreshAllChanged);
 
-// Every LED: read the box, load its image, draw it.
+// Every LED: read the box, load its image, open a painter on the surface, draw it.
 void BM_RefreshNaive(benchmark::State &state) {
     Field f;
     const DotMatrixFrame frame = Checkerboard();
@@ -66,8 +64,9 @@ void BM_RefreshNaive(benchmark::State &state) {
             const int shown = DisplayState(frame.DotAt(index), f.grid.isChecked());
             const int id = shown == 1 ? IDB_LED_ON : shown == -1 ? IDB_LED_BLANK : IDB_LED_OFF;
             const QImage image(ResourcePath(id));
-            f.dc.drawImage(QPoint(g_leds[index].m_x, g_leds[index].m_y), image,
-                           QRect(0, 0, 10, 10));
+            QPainter painter(&f.dc);
+            painter.drawImage(QPoint(g_leds[index].m_x, g_leds[index].m_y), image,
+                              QRect(0, 0, 10, 10));
         }
     }
 }

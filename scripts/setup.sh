@@ -26,9 +26,11 @@ install_missing() {
 }
 
 # configure_and_build DIR [cmake options...]
+# The build prints only what the compiler says, so an up-to-date build prints nothing.
 configure_and_build() {
     local dir=$1
     shift
-    cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$top" -B "$top/$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_RULE_MESSAGES=OFF \
+        -DCMAKE_TARGET_MESSAGES=OFF "$@" >/dev/null
     cmake --build "$top/$dir" --parallel "$(nproc)"
 }

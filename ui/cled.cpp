@@ -1,38 +1,29 @@
 #include "ui/cled.h"
 
-#include "ui/images.h"
-#include "ui/resource.h"
+#include "media/led_look.h"
 
-#include <QPainter>
+#include <QImage>
 
 std::array<Cled, kDots> g_leds;
 
 namespace {
 int SquareSize(int nSize) { return nSize == 1 ? 8 : nSize == 2 ? 6 : 10; }
 
-int ImageFor(int nSize, int nState) {
-    switch (nSize) {
-    case 1:
-        return nState == 1 ? IDB_LED_ON_8 : IDB_LED_OFF_8;
-    case 2:
-        return nState == 1 ? IDB_LED_ON_6 : IDB_LED_OFF_6;
-    default:
-        return nState == 1 ? IDB_LED_ON : nState == -1 ? IDB_LED_BLANK : IDB_LED_OFF;
-    }
-}
-
-void DrawImage(QPainter &dc, int id, int x, int y, int size) {
-    dc.drawImage(QPoint(x, y), ResourceImage(id), QRect(0, 0, size, size));
+// Only the largest size shows a ring around an unlit LED, and only while Grid is on.
+LedShape ShapeFor(int nSize, int nState) {
+    if (nState == 1)
+        return LedShape::Lit;
+    return nSize != 1 && nSize != 2 && nState != -1 ? LedShape::Ring : LedShape::Blank;
 }
 } // namespace
 
-void Cled::Place(int nSize, int x, int y, QPainter &dc) {
+void Cled::Place(int nSize, int x, int y, QImage &dc) {
     m_x = x;
     m_y = y;
     m_nSize = nSize;
-    DrawImage(dc, ImageFor(nSize, 0), x, y, SquareSize(nSize));
+    DrawLed(dc, QPoint(x, y), SquareSize(nSize), ShapeFor(nSize, 0));
 }
 
-void Cled::Draw(int nState, QPainter &dc) const {
-    DrawImage(dc, ImageFor(m_nSize, nState), m_x, m_y, SquareSize(m_nSize));
+void Cled::Draw(int nState, QImage &dc) const {
+    DrawLed(dc, QPoint(m_x, m_y), SquareSize(m_nSize), ShapeFor(m_nSize, nState));
 }

@@ -4,17 +4,18 @@
 
 #include <array>
 
-class QPainter;
+class QImage;
 
 // One LED of the field: where it sits and which image set it uses. Not a widget; it only draws
-// itself onto the painter it is given, which must copy pixels (QPainter::CompositionMode_Source).
+// itself onto the surface it is given, at the surface's device pixel ratio, replacing the pixels
+// of its square.
 class Cled {
 public:
     // Stores the size code (0: 10 px, 1: 8 px, 2: 6 px) and the top-left corner, then draws the
     // unlit image that the size shows while Grid is on.
-    void Place(int nSize, int x, int y, QPainter &dc);
+    void Place(int nSize, int x, int y, QImage &dc);
     // Draws the image for the state: 1 lit, -1 unlit with Grid off, anything else unlit.
-    void Draw(int nState, QPainter &dc) const;
+    void Draw(int nState, QImage &dc) const;
 
     int m_nSize = 0;
     int m_x = 0;

@@ -2,7 +2,6 @@
 
 #include "ui/cled.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 
@@ -44,22 +43,21 @@ QImage FieldPicture(const DotMatrixFrame &frame, bool grid, int scale) {
     const QSize size = kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch);
     QImage picture(size * ratio, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    QPainter dc(&picture);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    // Drawn in the window's pixels and scaled without smoothing, so the picture keeps the LED
-    // images' few colours (a GIF holds 256).
-    dc.scale(ratio, ratio);
+    // The LEDs draw in the window's pixels at the ratio that makes each scale pixels wide.
+    picture.setDevicePixelRatio(ratio);
     const QPoint offset = QPoint(kLedPitch, kLedPitch) - kFieldRect.topLeft();
     for (int index = 0; index < kDots; ++index) {
         const QPoint origin = LedOrigin(index) + offset;
         Cled led;
-        led.Place(0, origin.x(), origin.y(), dc);
-        led.Draw(DisplayState(frame.DotAt(index), grid), dc);
+        led.Place(0, origin.x(), origin.y(), picture);
+        led.Draw(DisplayState(frame.DotAt(index), grid), picture);
     }
+    // A picture to save is plain pixels.
+    picture.setDevicePixelRatio(1);
     return picture;
 }
 
-QRect LedField::LayoutPass(QPainter &dc) {
+QRect LedField::LayoutPass(QImage &dc) {
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) {
@@ -71,7 +69,7 @@ QRect LedField::LayoutPass(QPainter &dc) {
     return kFieldRect;
 }
 
-QRect LedField::RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid) {
+QRect LedField::RefreshPass(QImage &dc, const DotMatrixFrame &frame, bool grid) {
     QRect drawn;
     for (int index = 0; index < kDots; ++index) {
         const int state = DisplayState(frame.DotAt(index), grid);
@@ -83,4 +81,11 @@ QRect LedField::RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid
         drawn |= QRect(led.m_x, led.m_y, kLedPitch, kLedPitch);
     }
     return drawn;
+}
+
+bool LedField::Shows(const DotMatrixFrame &frame, bool grid) const {
+    for (int index = 0; index < kDots; ++index)
+        if (DisplayState(frame.DotAt(index), grid) != m_shown[index])
+            return false;
+    return true;
 }

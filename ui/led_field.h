@@ -8,8 +8,6 @@
 #include <array>
 #include <optional>
 
-class QPainter;
-
 // Where the field lies in the window's client area: 8 cells of 5 x 7 LEDs, 10 px squares that
 // touch, so a cell is 50 px wide.
 inline constexpr int kFieldLeft = 25;
@@ -54,16 +52,22 @@ inline constexpr int kDefaultPictureScale = kLedPitch;
 // scale pixels per dot (clamped to 1-20): 42 x 9 dots' worth, so 420 x 90 pixels at the default.
 QImage FieldPicture(const DotMatrixFrame &frame, bool grid, int scale = kDefaultPictureScale);
 
-// The tick's two passes over the LEDs. It remembers what each LED shows, so a pass draws only the
+// The tick's two passes over the LEDs, onto a surface at any device pixel ratio; the rectangles
+// they return are in logical pixels. It remembers what each LED shows, so a pass draws only the
 // LEDs whose state changed: a tick with nothing changed draws nothing.
 class LedField {
 public:
     // Places every LED at its square and draws its ring. Returns the bounding rectangle of what it
     // drew.
-    QRect LayoutPass(QPainter &dc);
+    QRect LayoutPass(QImage &dc);
     // Draws every LED whose display state differs from what it shows. Must follow a layout pass.
     // Returns the bounding rectangle of what it drew.
-    QRect RefreshPass(QPainter &dc, const DotMatrixFrame &frame, bool grid);
+    QRect RefreshPass(QImage &dc, const DotMatrixFrame &frame, bool grid);
+    // True when every LED already shows what the frame and Grid ask for, so a refresh pass would
+    // draw nothing.
+    bool Shows(const DotMatrixFrame &frame, bool grid) const;
+    // Forgets what the LEDs show, so the next refresh pass draws every one of them.
+    void Forget() { m_shown.fill(kNotShown); }
 
 private:
     static constexpr int kNotShown = 2; // no display state has this value

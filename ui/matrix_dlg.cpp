@@ -6,6 +6,7 @@
 #include "link/display_protocol.h"
 #include "link/port_names.h"
 #include "link/serial_port.h"
+#include "media/led_look.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
 #include "ui/modals.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
 #include <QToolTip>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -33,9 +35,10 @@ constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
 constexpr QPoint kLampSpot(DialogUnitsX(384), DialogUnitsY(55));
 // Where the tick draws the lamp.
 constexpr QPoint kLampPosition(575, 87);
-constexpr int kLampSize = 21;
 constexpr int kTickMs = 100;
 constexpr int kCom4 = 3;
+
+int LampFor(bool portOpen) { return portOpen ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED; }
 
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
     auto *button = new QPushButton(text, parent);
@@ -54,8 +57,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const QSize client(DialogUnitsX(422), DialogUnitsY(95));
     setFixedSize(client);
-    m_surface = QImage(client, QImage::Format_ARGB32_Premultiplied);
-    m_surface.fill(Qt::transparent);
+    NewSurface();
     // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
     QFont dialogFont = font();
     dialogFont.setPixelSize(11);
@@ -182,32 +184,53 @@ void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
-    QPainter dc(&m_surface);
-    dc.setCompositionMode(QPainter::CompositionMode_Source);
-    QRect drawn = DrawLamp(dc);
-    m_test->setEnabled(StateOf(m_port.handle) == PortState::Open);
+    const bool open = StateOf(m_port.handle) == PortState::Open;
+    const bool grid = m_grid->isChecked();
+    // Most ticks change nothing: those open no painter, touch no control and repaint nothing.
+    if (m_test->isEnabled() != open)
+        m_test->setEnabled(open);
+    if (!m_layoutPending && m_lampShown == LampFor(open) && m_field.Shows(m_frame, grid))
+        return;
+    QRect drawn = DrawLamp();
     if (m_layoutPending) {
-        drawn |= m_field.LayoutPass(dc);
+        drawn |= m_field.LayoutPass(m_surface);
         m_layoutPending = false;
     }
-    drawn |= m_field.RefreshPass(dc, m_frame, m_grid->isChecked());
+    drawn |= m_field.RefreshPass(m_surface, m_frame, grid);
     if (!drawn.isEmpty())
         update(drawn);
 }
 
-QRect CMatrixDlg::DrawLamp(QPainter &dc) {
-    const int lamp = StateOf(m_port.handle) == PortState::Open ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED;
+// The surface holds the device pixels of the screen the window is on, so the LEDs and the lamp
+// stay sharp at any scale. It starts with the status bitmap's closed lamp, which the first tick
+// draws over.
+void CMatrixDlg::NewSurface() {
+    const qreal ratio = devicePixelRatioF();
+    m_surface = QImage(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
+                       QImage::Format_ARGB32_Premultiplied);
+    m_surface.setDevicePixelRatio(ratio);
+    m_surface.fill(Qt::transparent);
+    ::DrawLamp(m_surface, kLampSpot, false);
+    m_lampShown = 0;
+    m_field.Forget();
+}
+
+QRect CMatrixDlg::DrawLamp() {
+    const int lamp = LampFor(StateOf(m_port.handle) == PortState::Open);
     if (lamp == m_lampShown)
         return {};
     m_lampShown = lamp;
-    dc.drawImage(kLampPosition, ResourceImage(lamp), QRect(0, 0, kLampSize, kLampSize));
+    ::DrawLamp(m_surface, kLampPosition, lamp == IDB_LAMP_OPEN);
     return QRect(kLampPosition, QSize(kLampSize, kLampSize));
 }
 
-// The static controls (the white field, the port group's frame and the status bitmap) are painted
-// here rather than being child widgets, because what the tick draws must lie on top of them and
-// take no mouse input from them.
-void CMatrixDlg::paintEvent(QPaintEvent *event) {
+// The static controls (the white field and the port group's frame) are painted here rather than
+// being child widgets, because what the tick draws must lie on top of them and take no mouse input
+// from them. The status bitmap is part of the surface.
+void CMatrixDlg::paintEvent(QPaintEvent *) {
+    // A change of scale repaints the whole window; the next tick fills a surface at the new ratio.
+    if (m_surface.devicePixelRatio() != devicePixelRatioF())
+        NewSurface();
     QPainter painter(this);
     painter.fillRect(kWhiteRect, Qt::white);
     QStyleOptionGroupBox group;
@@ -222,8 +245,7 @@ void CMatrixDlg::paintEvent(QPaintEvent *event) {
     painter.translate(kPortGroupRect.topLeft());
     style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, this);
     painter.resetTransform();
-    painter.drawImage(kLampSpot, ResourceImage(IDB_LAMP_CLOSED));
-    painter.drawImage(event->rect(), m_surface, event->rect());
+    painter.drawImage(QPoint(0, 0), m_surface);
 }
 
 bool CMatrixDlg::event(QEvent *event) {

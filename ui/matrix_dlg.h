@@ -58,7 +58,7 @@ public:
     // Shift+F10. Its last entries are a separator and the About entry.
     QMenu *WindowMenu() const { return m_menu; }
 
-    // The client surface the tick draws into, as it stands.
+    // The client surface the tick draws into, as it stands, at the window's device pixel ratio.
     const QImage &Surface() const { return m_surface; }
 
     // Whether the field differs from what the last successful SAVE or LOAD (or the start) left:
@@ -109,7 +109,8 @@ private:
     void ReportDeviceGone();
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
-    QRect DrawLamp(QPainter &dc);
+    void NewSurface();
+    QRect DrawLamp();
 
     DotMatrixFrame &m_frame;
     SerialPort &m_port;

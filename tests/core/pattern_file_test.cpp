@@ -12,8 +12,8 @@
 #include <functional>
 #include <future>
 #include <random>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,6 +74,19 @@ mode_t ModeOf(const std::string &path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
+}
+
+// True for the form SAVE writes: 40 entries "0xHH," in upper-case digits, each code with bit 0
+// clear.
+bool IsSavedForm(const std::string &text) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF", kEvenDigits = "02468ACE";
+    if (text.size() != 5 * std::size_t(kColumnCodes))
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 5)
+        if (text.compare(i, 2, "0x") != 0 || kDigits.find(text[i + 2]) == std::string_view::npos ||
+            kEvenDigits.find(text[i + 3]) == std::string_view::npos || text[i + 4] != ',')
+            return false;
+    return true;
 }
 
 std::string Repeat(const std::string &text, int times) {
@@ -326,12 +339,11 @@ TEST(SavePattern, WritesFortyUpperCaseEntriesInColumnSequenceOrder) {
 TEST(SavePattern, SaveThenLoadGivesTheSameFrame) {
     TempFolder folder;
     const std::string path = folder / "round.pat";
-    const std::regex format("(0x[0-9A-F][02468ACE],){40}");
     std::mt19937 random(20240501);
     for (int i = 0; i < 50; ++i) {
         const DotMatrixFrame frame = RandomFrame(random);
         ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
-        EXPECT_TRUE(std::regex_match(ReadFile(path), format)) << ReadFile(path);
+        EXPECT_TRUE(IsSavedForm(ReadFile(path))) << ReadFile(path);
         DotMatrixFrame loaded = AllLit();
         ASSERT_EQ(LoadPattern(path, loaded), PatternFileResult::Ok);
         EXPECT_EQ(loaded, frame) << "frame " << i;

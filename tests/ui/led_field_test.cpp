@@ -1,4 +1,6 @@
 #include "media/gif_export.h"
+#include "media/led_look.h"
+#include "ui/cled.h"
 #include "ui/images.h"
 #include "ui/led_field.h"
 #include "ui/resource.h"
@@ -223,6 +225,48 @@ private slots:
             QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
                      FieldPicture(sequence.At(i).frame, grid, scale));
         }
+    }
+
+    // At ratio 1 every LED is its image pixel for pixel, and the lamp is its image with the grey
+    // square made transparent.
+    void looksAtRatio1_data() {
+        QTest::addColumn<int>("nSize");
+        QTest::addColumn<int>("nState");
+        QTest::addColumn<int>("id");
+        QTest::newRow("lit") << 0 << 1 << int(IDB_LED_ON);
+        QTest::newRow("unlit") << 0 << 0 << int(IDB_LED_OFF);
+        QTest::newRow("unlit, Grid off") << 0 << -1 << int(IDB_LED_BLANK);
+        QTest::newRow("any other state is unlit") << 0 << 7 << int(IDB_LED_OFF);
+        QTest::newRow("lit 8") << 1 << 1 << int(IDB_LED_ON_8);
+        QTest::newRow("unlit 8") << 1 << 0 << int(IDB_LED_OFF_8);
+        QTest::newRow("unlit 8, Grid off") << 1 << -1 << int(IDB_LED_OFF_8);
+        QTest::newRow("lit 6") << 2 << 1 << int(IDB_LED_ON_6);
+        QTest::newRow("unlit 6") << 2 << 0 << int(IDB_LED_OFF_6);
+        QTest::newRow("open lamp") << -1 << 1 << int(IDB_LAMP_OPEN);
+        QTest::newRow("closed lamp") << -1 << 0 << int(IDB_LAMP_CLOSED);
+    }
+    void looksAtRatio1() {
+        QFETCH(int, nSize);
+        QFETCH(int, nState);
+        QFETCH(int, id);
+        const QImage &image = ResourceImage(id);
+        QImage drawn(image.size() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::blue);
+        if (nSize < 0) {
+            DrawLamp(drawn, QPoint(2, 2), nState == 1);
+        } else {
+            Cled led;
+            led.Place(nSize, 2, 2, drawn);
+            led.Draw(nState, drawn);
+        }
+        QImage expected = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (nSize < 0 && expected.pixel(x, y) == kGrey)
+                    expected.setPixel(x, y, qRgba(0, 0, 0, 0));
+        QCOMPARE(drawn.copy(QRect(QPoint(2, 2), image.size())), expected);
+        QCOMPARE(drawn.pixel(1, 1), qRgb(0, 0, 255)); // nothing outside the square
+        QCOMPARE(drawn.pixel(image.width() + 2, image.height() + 2), qRgb(0, 0, 255));
     }
 
     void applicationIconHasBothSizes() {

@@ -16,6 +16,16 @@ const QRect kWhiteRect(11, 11, 419, 104);
 
 QImage LampPixels(const QImage &grab) { return grab.copy(QRect(kLampPosition, QSize(21, 21))); }
 
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
 int CountLeds(const QImage &grab, int image) {
     int count = 0;
     for (int index = 0; index < kDots; ++index)
@@ -52,7 +62,7 @@ private slots:
         w.dlg->OnTimer();
         const QImage grab = w.Grab();
         QCOMPARE(CountLeds(grab, IDB_LED_OFF), kDots);
-        QCOMPARE(LampPixels(grab), ResourceImage(IDB_LAMP_CLOSED));
+        QCOMPARE(LampPixels(grab), LampAsShown(IDB_LAMP_CLOSED, grab));
         QVERIFY(!w.dlg->findChild<QPushButton *>("test")->isEnabled());
         // The field lies on the white rectangle, with white around it.
         QCOMPARE(grab.pixel(kWhiteRect.topLeft()), qRgb(255, 255, 255));
@@ -165,9 +175,30 @@ private slots:
                 QVERIFY2(LedPixels(shown, index) ==
                              ResourceImage(index == 45 ? IDB_LED_ON : IDB_LED_OFF),
                          qPrintable(QString::number(index)));
-            QCOMPARE(LampPixels(shown), ResourceImage(IDB_LAMP_CLOSED));
+            QCOMPARE(LampPixels(shown), LampAsShown(IDB_LAMP_CLOSED, shown));
             w.dlg->hide();
         }
+    }
+
+    // An idle tick opens no painter on the surface (which would detach it and change its key)
+    // and asks for no repaint; the next change still shows on the next tick.
+    void tickWithNothingChangedDrawsNothing() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.dlg.get()));
+        w.dlg->OnTimer();
+        QCoreApplication::processEvents();
+        const qint64 key = w.dlg->Surface().cacheKey();
+        PaintCounter paints(w.dlg.get());
+        w.dlg->OnTimer();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.dlg->Surface().cacheKey(), key);
+        QCOMPARE(paints.count, 0);
+
+        w.frame.Toggle(2, 3, 1);
+        w.dlg->OnTimer();
+        QVERIFY(w.dlg->Surface().cacheKey() != key);
+        QCOMPARE(LedPixels(w.Grab(), DotMatrixFrame::Index(2, 3, 1)), ResourceImage(IDB_LED_ON));
     }
 
     void tickRunsOnItsTimer() {

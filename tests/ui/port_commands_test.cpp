@@ -59,11 +59,11 @@ private slots:
         QHelpEvent overLamp(QEvent::ToolTip, QPoint(585, 97), w.dlg->mapToGlobal(QPoint(585, 97)));
         QApplication::sendEvent(w.dlg.get(), &overLamp);
         QVERIFY(QToolTip::text().contains(QStringLiteral(">Device detected : VARNEL\\x078x5x7<")));
-        QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_CLOSED));
+        QCOMPARE(Lamp(w.Grab()), LampAsShown(IDB_LAMP_CLOSED, w.Grab()));
         QVERIFY(!Button(w, "test")->isEnabled());
 
         w.dlg->OnTimer();
-        QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_OPEN));
+        QCOMPARE(Lamp(w.Grab()), LampAsShown(IDB_LAMP_OPEN, w.Grab()));
         QVERIFY(Button(w, "test")->isEnabled());
 
         w.frame.Toggle(0, 0, 0);
@@ -151,7 +151,8 @@ private slots:
         // The node goes with the master; only the pair's own slave still names it.
         QCOMPARE(DescriptorsOpenOn(display.Device() + " (deleted)"), 1);
         w.dlg->OnTimer();
-        QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_CLOSED));
+        const QImage grab = w.Grab();
+        QCOMPARE(Lamp(grab), LampAsShown(IDB_LAMP_CLOSED, grab));
         QVERIFY(!Button(w, "test")->isEnabled());
         qunsetenv("ORVANE_COM4");
     }
@@ -238,7 +239,7 @@ private slots:
         QCOMPARE(StateOf(w.port.handle), PortState::Failed);
         QCOMPARE(DescriptorsOpenOn(display.Device()), 1); // only the pair's own slave end
         w.dlg->OnTimer();
-        QCOMPARE(Lamp(w.Grab()), ResourceImage(IDB_LAMP_CLOSED));
+        QCOMPARE(Lamp(w.Grab()), LampAsShown(IDB_LAMP_CLOSED, w.Grab()));
         QVERIFY(!Button(w, "test")->isEnabled());
         qunsetenv("ORVANE_COM4");
     }

@@ -3,6 +3,7 @@
 #include "core/frame.h"
 #include "fake_modals.h"
 #include "link/serial_port.h"
+#include "ui/images.h"
 #include "ui/led_field.h"
 #include "ui/matrix_dlg.h"
 
@@ -29,6 +30,18 @@ struct WindowFixture {
 
     QImage Grab() const { return dlg->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
+
+// The lamp image `id` as the window shows it in grab: its grey square is transparent, so the
+// background just outside the square, in the port group, shows around the disc.
+inline QImage LampAsShown(int id, const QImage &grab) {
+    const QRgb background = grab.pixel(574, 86);
+    QImage lamp = ResourceImage(id);
+    for (int y = 0; y < lamp.height(); ++y)
+        for (int x = 0; x < lamp.width(); ++x)
+            if (lamp.pixel(x, y) == qRgb(240, 240, 240))
+                lamp.setPixel(x, y, background);
+    return lamp;
+}
 
 // The square of LED `index` in a grab of the window.
 inline QImage LedPixels(const QImage &grab, int index) {
