@@ -53,7 +53,7 @@ constexpr const char *kUsage =
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "\n"
-    "The files load in order into one cleared frame, as repeated LOADs would: a later one-line\n"
+    "The files load in order, as repeated LOADs would, into one cleared frame: a later one-line\n"
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
     "before it, send and play send nothing, and all four exit with status 1.\n"
