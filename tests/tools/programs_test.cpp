@@ -581,12 +581,14 @@ TEST_F(ProgramsTest, TheDisplayRedrawsInPlaceOnATerminal) {
     PseudoTerminal terminal;
     ChildProcess display(kDisplay, {"--device", line.Device()}, kPlainLocale, ChildOutput::Terminal,
                          terminal.Slave());
-    const std::vector<std::uint8_t> first = terminal.ReadMaster(line.Device().size() + 2);
+    const std::vector<std::uint8_t> first =
+        terminal.ReadMaster(line.Device().size() + 2, std::chrono::seconds(10));
     ASSERT_EQ(std::string(first.begin(), first.end()), line.Device() + "\r\n") << display.Err();
 
     SerialPort window;
     window.handle = line.Master();
     ASSERT_EQ(::fcntl(window.handle, F_SETFL, ::fcntl(window.handle, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_EQ(SetPortTimeouts(window.handle, kDisplayTimeouts), 0u);
     const Sequence animation = Animation();
     for (int pass = 0; pass < 2; ++pass)
         for (std::size_t i = 0; i < animation.Count(); ++i) {
