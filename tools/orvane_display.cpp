@@ -303,7 +303,6 @@ int Listen(Session &session) {
             continue;
         std::uint8_t chunk[256];
         const ssize_t got = ::read(line.fd, chunk, sizeof chunk);
-        const auto arrival = FrameView::Clock::now();
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
@@ -311,6 +310,7 @@ int Listen(Session &session) {
                                 (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
             return 1;
         }
+        const auto arrival = FrameView::Clock::now();
         for (ssize_t i = 0; i < got; ++i)
             if (const auto status = Handle(decoder.Feed(chunk[i]), decoder, arrival, session))
                 return *status;
