@@ -7,6 +7,10 @@ namespace {
 // Up over the header and the 7 lines of the frame drawn last; erase to the end of the line.
 constexpr const char *kBackOverFrame = "\x1b[8A";
 constexpr const char *kEraseLine = "\x1b[K";
+// A line wider than the terminal would wrap onto two rows and throw the way back up off, so
+// wrapping is off while a frame is drawn (the line is cut at the edge) and on again after it.
+constexpr const char *kWrapOff = "\x1b[?7l";
+constexpr const char *kWrapOn = "\x1b[?7h";
 
 } // namespace
 
@@ -26,8 +30,8 @@ std::string FrameView::Draw(const DotMatrixFrame &frame, int number, Clock::time
                       static_cast<double>(m_arrivals.size() - 1) / span.count());
         header += rate;
     }
-    const std::string text =
-        (m_drawn ? kBackOverFrame : "") + std::string("\r") + header + kEraseLine + "\n" + dots;
+    const std::string text = kWrapOff + std::string(m_drawn ? kBackOverFrame : "") + "\r" + header +
+                             kEraseLine + "\n" + dots + kWrapOn;
     m_drawn = true;
     return text;
 }

@@ -10,7 +10,8 @@
 // How the virtual display prints the frames it receives. Into a pipe or a file they follow one
 // another, each as "Frame N:", its 7 lines and a blank line. On a terminal each frame is drawn
 // over the one before (ANSI cursor movement, so an animation plays without scrolling), as a line
-// "Frame N" with the frames per second measured over the last kRateWindow, then its 7 lines.
+// "Frame N" with the frames per second measured over the last kRateWindow, then its 7 lines, each
+// cut at the terminal's right edge rather than wrapped.
 class FrameView {
 public:
     using Clock = std::chrono::steady_clock;

@@ -613,7 +613,10 @@ TEST_F(ProgramsTest, TheDisplayRedrawsInPlaceOnATerminal) {
     ASSERT_EQ(SavePattern(lastFile, animation.At(3).frame), PatternFileResult::Ok);
     const std::string header = drawn.substr(last, drawn.find('\n', last) - last);
     EXPECT_NE(header.find(" fps\x1b[K"), std::string::npos) << header;
-    EXPECT_EQ(drawn.substr(last + header.size() + 1), RunProgram(kCli, {"show", lastFile}).out);
+    // Line wrapping is off while a frame is drawn, and on again after each.
+    EXPECT_EQ(Occurrences(drawn, "\x1b[?7l"), 8u);
+    EXPECT_EQ(drawn.substr(last + header.size() + 1),
+              RunProgram(kCli, {"show", lastFile}).out + "\x1b[?7h");
 }
 
 struct CommandLineCase {
