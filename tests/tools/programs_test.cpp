@@ -114,6 +114,20 @@ std::vector<std::uint8_t> PlayDisplay(PseudoTerminal &pty, const std::string &id
     return got;
 }
 
+// Frames that differ, with durations far enough apart that a mix-up shows, the last at the
+// default since the display cannot measure how long the last frame it saw lasted.
+Sequence Animation() {
+    std::vector<TimedFrame> frames;
+    const char *texts[] = {"ONE", "TWO", "THREE", "FOUR"};
+    const int durations[] = {60, 400, 150, kDefaultDurationMs};
+    for (int i = 0; i < 4; ++i) {
+        TimedFrame frame{{}, durations[i]};
+        DrawText(frame.frame, texts[i]);
+        frames.push_back(frame);
+    }
+    return Sequence(frames);
+}
+
 // A later file changes only the columns it reaches: "0x80,0x4" sets columns 0 and 1 of cell 0
 // over an all-lit frame.
 TEST_F(ProgramsTest, ShowAndCodesLoadTheFilesInOrderIntoOneFrame) {
@@ -327,6 +341,21 @@ TEST_F(ProgramsTest, SendFailsWhenNoDisplayAnswersOrBytesAreLost) {
             << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+    {
+        // play goes on until a frame does not get through, then names it.
+        SCOPED_TRACE("play, and the display goes away");
+        const std::string frames = Write("frames.txt", FormatSequence(Animation()));
+        PseudoTerminal pty;
+        ChildProcess play(kCli, {"play", "--loop", "--port", pty.Device(), frames});
+        EXPECT_EQ(PlayDisplay(pty, "UNIT", 40).size(), 42u);
+        EXPECT_EQ(play.Finish(), 1);
+        const std::string err = play.Err();
+        EXPECT_EQ(err.rfind("orvane-cli: frame ", 0), 0u) << err;
+        EXPECT_NE(err.find(" of the 88 bytes reached " + pty.Device() + ": Input/output error\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // A file-size limit makes the write fail; it must not kill the program (SIGXFSZ) nor touch the
@@ -435,20 +464,6 @@ TEST_F(ProgramsTest, TheDisplayKeepsReadingAndStopsWhenItsOutputIsStalled) {
                                  "what does not fit\n");
         ClosePort(port);
     }
-}
-
-// Frames that differ, with durations far enough apart that a mix-up shows, the last at the
-// default since the display cannot measure how long the last frame it saw lasted.
-Sequence Animation() {
-    std::vector<TimedFrame> frames;
-    const char *texts[] = {"ONE", "TWO", "THREE", "FOUR"};
-    const int durations[] = {60, 400, 150, kDefaultDurationMs};
-    for (int i = 0; i < 4; ++i) {
-        TimedFrame frame{{}, durations[i]};
-        DrawText(frame.frame, texts[i]);
-        frames.push_back(frame);
-    }
-    return Sequence(frames);
 }
 
 std::size_t Occurrences(const std::string &text, const std::string &part) {
