@@ -4,6 +4,8 @@
 // in 88 x 11 bits at 115200 baud, 8.4 ms; the figures are printed beside that limit.
 #include "core/playback_schedule.h"
 #include "link/display_protocol.h"
+#include "link/process_setup.h"
+#include "link/sequence_player.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/write_counter.h"
 #include "tools/stream_decoder.h"
@@ -35,9 +37,7 @@ Sequence Frames(int count, int durationMs) {
             frame.DecodeColumn(cell, n % kColumns, static_cast<ColumnCode>(0x82 + 4 * n));
         frames.push_back({frame, durationMs});
     }
-    Sequence sequence(frames);
-    sequence.SetLoop(true);
-    return sequence;
+    return Sequence(frames);
 }
 
 // The far end: decodes everything the port sends and notes when each frame was complete.
@@ -109,9 +109,9 @@ struct Played {
     double seconds = 0;
 };
 
-// Sends steps 0 to steps - 1 of the sequence through the port into a display, each when the
-// schedule says or, unpaced, as soon as the one before is written; checks that every frame
-// arrived, in order, and went in 88 writes.
+// Plays steps frames of the sequence through the port into a display with the player the
+// command line uses, each when the schedule says or, unpaced, as soon as the one before is
+// written; checks that every frame arrived, in order, and went in 88 writes.
 bool Play(benchmark::State &state, const Sequence &sequence, std::uint64_t steps, bool paced,
           Played &played) {
     PseudoTerminal pty;
@@ -121,17 +121,23 @@ bool Play(benchmark::State &state, const Sequence &sequence, std::uint64_t steps
         return false;
     }
     Display display(pty.Master());
-    const PlaybackSchedule schedule(sequence, [] { return Clock::now(); });
-    long writes = 0;
-    for (std::uint64_t step = 0; step < steps; ++step) {
+    // Each step's start on the player's schedule, as it asks to wait for it.
+    std::vector<Clock::time_point> scheduled;
+    const WaitUntil wait = [&](Clock::time_point start) {
+        // The wait after the last frame would only hold the benchmark up.
+        if (scheduled.size() == steps)
+            return false;
+        scheduled.push_back(start);
         if (paced) {
-            std::this_thread::sleep_until(schedule.StartOf(step));
-            played.starts.push_back(Milliseconds(Clock::now() - schedule.StartOf(step)));
+            SleepUnlessStopped(start);
+            played.starts.push_back(Milliseconds(Clock::now() - start));
         }
-        CountWritesTo(port.handle);
-        UploadFrame(port, sequence.At(*schedule.FrameOf(step)).frame);
-        writes += CountedWrites();
-    }
+        return true;
+    };
+    CountWritesTo(port.handle);
+    PlaySequence(
+        port, sequence, 0, [] { return Clock::now(); }, wait);
+    const long writes = CountedWrites();
     const auto received = display.Await(steps);
     ClosePort(port.handle);
 
@@ -140,14 +146,14 @@ bool Play(benchmark::State &state, const Sequence &sequence, std::uint64_t steps
         return false;
     }
     for (std::uint64_t step = 0; step < steps; ++step) {
-        if (!(received[step].second == sequence.At(*schedule.FrameOf(step)).frame)) {
+        if (!(received[step].second == sequence.At(step % sequence.Count()).frame)) {
             state.SkipWithError("a frame arrived out of order");
             return false;
         }
-        played.arrivals.push_back(Milliseconds(received[step].first - schedule.StartOf(step)));
+        played.arrivals.push_back(Milliseconds(received[step].first - scheduled[step]));
     }
     played.seconds =
-        std::chrono::duration<double>(received.back().first - schedule.StartOf(0)).count();
+        std::chrono::duration<double>(received.back().first - scheduled.front()).count();
     return true;
 }
 

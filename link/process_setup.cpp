@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,22 @@ void CatchStopSignals() {
 int StopDescriptor() { return g_stopPipe[0]; }
 
 int StopSignal() { return g_stopSignal; }
+
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point deadline) {
+    while (StopSignal() == 0) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero())
+            return true;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec wait{static_cast<time_t>(seconds.count()),
+                            static_cast<long>((left - seconds) / std::chrono::nanoseconds(1))};
+        // The self-pipe makes the poll return when a signal comes; an interrupted or early
+        // return just goes round again.
+        pollfd watch{StopDescriptor(), POLLIN, 0};
+        ::ppoll(&watch, StopDescriptor() >= 0 ? 1 : 0, &wait, nullptr);
+    }
+    return false;
+}
 
 void EndByStopSignal() {
     const int signal = g_stopSignal;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 // What every program of ours sets up before it opens anything, and the one way its stop signals
 // reach it. A program that holds a port must end through its own clean-up, which gives the port
 // back (ClosePort); a signal's default action, or a write into a closed output, would end it with
@@ -23,6 +25,10 @@ int StopDescriptor();
 
 // The first stop signal that came, or 0.
 int StopSignal();
+
+// Sleeps until deadline, ending at once when a stop signal has come or comes meanwhile. Returns
+// false when it ended for a stop signal (StopSignal() is then set), true when the deadline came.
+bool SleepUnlessStopped(std::chrono::steady_clock::time_point deadline);
 
 // When a stop signal came, ends the process as that signal would have without the handler, so
 // that the parent sees the real cause; otherwise returns. Call it after the clean-up.

@@ -5,13 +5,16 @@ _orvane_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text send --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'show codes text send play --help --version' -- "$cur")
         return
     fi
     case $prev in
     --port)
         mapfile -t COMPREPLY < <(compgen -W "$(printf 'COM%d ' {1..20})" -- "$cur")
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+    --count)
         return
         ;;
     -o | --output)
@@ -22,7 +25,13 @@ _orvane_cli() {
     case ${COMP_WORDS[1]} in
     send)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--port' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '--port --force' -- "$cur")
+            return
+        fi
+        ;;
+    play)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '--port --force --loop --count' -- "$cur")
             return
         fi
         ;;

@@ -5,7 +5,7 @@ _orvane_display() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     case $prev in
-    --device | --link | --save)
+    --device | --link | --save | --save-all)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
@@ -14,7 +14,7 @@ _orvane_display() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--device --link --id --save --once --help --version' \
+    mapfile -t COMPREPLY < <(compgen -W '--device --link --id --save --save-all --once --help --version' \
         -- "$cur")
 }
 complete -o filenames -F _orvane_display orvane-display

@@ -3,14 +3,18 @@
 #include "core/frame.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
+#include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
 #include "link/process_setup.h"
+#include "link/sequence_player.h"
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,19 +35,29 @@ constexpr const char *kUsage =
     "Usage: orvane-cli COMMAND [ARGUMENT]...\n"
     "Pattern files and the Orvane display from the command line.\n"
     "\n"
-    "  show FILE...               print the pattern as 7 lines, '#' lit and '.' dark\n"
-    "  codes FILE...              print the pattern as SAVE writes it (40 column codes)\n"
+    "  show FILE...               print the pattern as 7 lines, '#' lit and '.' dark; a sequence\n"
+    "                             prints frame after frame, each under its number and duration\n"
+    "  codes FILE...              print the pattern as SAVE writes it (40 column codes), a line\n"
+    "                             a frame\n"
     "  text STRING [-o FILE]      draw up to 8 characters with the built-in font; write the\n"
     "                             pattern file FILE, or its text to standard output\n"
     "  send [--port NAME] [--force] FILE...\n"
     "                             probe the display on port NAME (a list name such as COM5, or\n"
     "                             a device path; COM4 when absent) and send it the pattern;\n"
     "                             with --force, send even when no display answers the probe\n"
+    "  play [--port NAME] [--force] [--loop | --count N] FILE\n"
+    "                             probe the display as send does, then send each frame of the\n"
+    "                             sequence FILE at its time; the sequence plays once, N times\n"
+    "                             with --count, or until stopped (Ctrl+C, SIGTERM) with --loop.\n"
+    "                             A stop ends it between two frames\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
     "\n"
-    "The files load in order into one cleared frame, as repeated LOADs would: a later file\n"
-    "changes only the columns it reaches. ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
+    "The files load in order, as repeated LOADs would, into one cleared frame: a later one-line\n"
+    "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
+    "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
+    "before it, send and play send nothing, and all four exit with status 1.\n"
+    "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
 
 // The port that send holds. Every way out of the program gives it back: exit() through
@@ -104,22 +118,58 @@ std::string OpenReason(const std::string &path) {
     return "it cannot be read";
 }
 
-DotMatrixFrame LoadFiles(const std::vector<std::string> &files, std::string_view command) {
+// Loads the files in order into one sequence, as repeated LOADs would. A line that was not read
+// ends the loading, with its one-line report in unread.
+Sequence LoadFiles(const std::vector<std::string> &files, std::string_view command,
+                   std::string &unread) {
     if (files.empty())
         UsageError(std::string(command) + " needs at least one FILE");
-    DotMatrixFrame frame;
-    for (const std::string &file : files)
-        if (LoadPattern(file, frame) != PatternFileResult::Ok)
+    Sequence sequence;
+    for (const std::string &file : files) {
+        const SequenceLoad load = LoadSequence(file, sequence);
+        if (load.result != PatternFileResult::Ok)
             Failure("can't open " + file + ": " + OpenReason(file));
-    return frame;
+        if (load.unreadLine != 0) {
+            unread = file + ": " + UnreadLineMessage(load);
+            break;
+        }
+    }
+    return sequence;
 }
 
+// For send and play: a file not read whole sends nothing.
+Sequence LoadWholeFiles(const std::vector<std::string> &files, std::string_view command) {
+    std::string unread;
+    Sequence sequence = LoadFiles(files, command, unread);
+    if (!unread.empty())
+        Failure(unread);
+    return sequence;
+}
+
+// One frame at the default duration prints as a pattern always has; otherwise every frame goes
+// under its number and duration.
 void Show(const std::vector<std::string> &args) {
-    std::fputs(RenderFrame(LoadFiles(Operands(args, "show"), "show")).c_str(), stdout);
+    std::string unread;
+    const Sequence sequence = LoadFiles(Operands(args, "show"), "show", unread);
+    if (sequence.Count() == 1 && sequence.CurrentDuration() == kDefaultDurationMs) {
+        std::fputs(RenderFrame(sequence.CurrentFrame()).c_str(), stdout);
+    } else {
+        for (std::size_t i = 0; i < sequence.Count(); ++i)
+            std::printf("%sFrame %zu, %d ms:\n%s", i == 0 ? "" : "\n", i + 1,
+                        sequence.At(i).durationMs, RenderFrame(sequence.At(i).frame).c_str());
+    }
+    if (!unread.empty())
+        Failure(unread);
 }
 
 void Codes(const std::vector<std::string> &args) {
-    std::printf("%s\n", FormatPattern(LoadFiles(Operands(args, "codes"), "codes")).c_str());
+    std::string unread;
+    std::string text = FormatSequence(LoadFiles(Operands(args, "codes"), "codes", unread));
+    if (text.back() != '\n')
+        text += '\n';
+    std::fputs(text.c_str(), stdout);
+    if (!unread.empty())
+        Failure(unread);
 }
 
 void Text(const std::vector<std::string> &args) {
@@ -174,33 +224,51 @@ std::string WriteReason(std::uint32_t error) {
                                 : std::strerror(static_cast<int>(error));
 }
 
-void Send(const std::vector<std::string> &args) {
+std::string UntakenMessage(const UploadOutcome &sent, const std::string &device) {
+    return "only " + std::to_string(kUploadBytes - sent.untaken) + " of the " +
+           std::to_string(kUploadBytes) + " bytes reached " + device + ": " +
+           WriteReason(sent.firstError);
+}
+
+// Where send and play reach the display.
+struct PortOptions {
     std::string name = kDefaultPort;
     bool force = false;
+};
+
+// Takes --port and --force out of args; returns the other arguments.
+std::vector<std::string> TakePortOptions(const std::vector<std::string> &args,
+                                         PortOptions &options) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--port") {
             if (i + 1 == args.size())
                 UsageError("--port needs a NAME");
-            name = args[++i];
+            options.name = args[++i];
         } else if (args[i].starts_with("--port=")) {
-            name = args[i].substr(7);
+            options.name = args[i].substr(7);
         } else if (args[i] == "--force") {
-            force = true;
+            options.force = true;
         } else {
             rest.push_back(args[i]);
         }
     }
-    const DotMatrixFrame frame = LoadFiles(Operands(rest, "send"), "send");
+    return rest;
+}
 
+// Opens and probes the port into g_port; returns the device. Fails when it does not open, and
+// when no display answers unless forced.
+std::string Connect(const PortOptions &options) {
     // A list name goes through the window's mapping; a device path is used as it stands.
-    const std::string device = name.find('/') == std::string::npos ? DeviceForPortName(name) : name;
+    const std::string device = options.name.find('/') == std::string::npos
+                                   ? DeviceForPortName(options.name)
+                                   : options.name;
     CatchStopSignals();
     const std::uint32_t error = ConnectDevice(g_port, device);
     StopIfSignalled();
     if (error != 0) {
         // The window's message, then its details on the same line: every error is one line.
-        std::string text = OpenFailureMessage(name) + "-";
+        std::string text = OpenFailureMessage(options.name) + "-";
         std::istringstream details(FormatOpenFailure(device, error, ListSerialDevices()));
         for (std::string line; std::getline(details, line);) {
             text += text.back() == ':' || text.back() == '-' ? " " : "; ";
@@ -209,19 +277,65 @@ void Send(const std::vector<std::string> &args) {
         Failure(text);
     }
     if (g_port.detectionStatus == kDeviceNotFound) {
-        if (!force)
+        if (!options.force)
             Failure("no display answered on " + device + "; nothing sent");
         Report("no display answered on " + device + "; sending anyway");
     } else {
         std::printf("%s\n", PrintableStatus(g_port.detectionStatus).c_str());
         std::fflush(stdout);
     }
+    return device;
+}
+
+void Send(const std::vector<std::string> &args) {
+    PortOptions port;
+    const std::vector<std::string> rest = TakePortOptions(args, port);
+    const DotMatrixFrame frame = LoadWholeFiles(Operands(rest, "send"), "send").CurrentFrame();
+    const std::string device = Connect(port);
     const UploadOutcome sent = UploadFrame(g_port, frame);
     StopIfSignalled();
     if (sent.untaken != 0)
-        Failure("only " + std::to_string(kUploadBytes - sent.untaken) + " of the " +
-                std::to_string(kUploadBytes) + " bytes reached " + device + ": " +
-                WriteReason(sent.firstError));
+        Failure(UntakenMessage(sent, device));
+    ReleasePort();
+}
+
+void Play(const std::vector<std::string> &args) {
+    PortOptions port;
+    bool loop = false;
+    std::uint32_t count = 1;
+    bool counted = false;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others = TakePortOptions(args, port);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--loop") {
+            loop = true;
+        } else if (others[i] == "--count") {
+            const std::string value = i + 1 < others.size() ? others[++i] : "";
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), count);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                count == 0)
+                UsageError("--count needs a whole number N of at least 1");
+            counted = true;
+        } else {
+            rest.push_back(others[i]);
+        }
+    }
+    if (loop && counted)
+        UsageError("--loop plays until stopped; it takes no --count");
+    const std::vector<std::string> files = Operands(rest, "play");
+    if (files.size() > 1)
+        UsageError("play takes one FILE");
+    const Sequence sequence = LoadWholeFiles(files, "play");
+
+    const std::string device = Connect(port);
+    const PlayOutcome played = PlaySequence(
+        g_port, sequence, loop ? 0 : count, [] { return std::chrono::steady_clock::now(); },
+        SleepUnlessStopped);
+    StopIfSignalled();
+    if (played.last.untaken != 0)
+        Failure("frame " + std::to_string((played.sent - 1) % sequence.Count() + 1) + ": " +
+                UntakenMessage(played.last, device));
     ReleasePort();
 }
 
@@ -250,6 +364,8 @@ int Run(const std::vector<std::string> &args) {
         Text(rest);
     else if (command == "send")
         Send(rest);
+    else if (command == "play")
+        Play(rest);
     else
         UsageError("unknown command '" + command + "'");
     return 0;

@@ -1,12 +1,15 @@
 // orvane-display: a stand-in for the display at the far end of a serial line. It answers the
 // probe, decodes upload streams and draws each frame it receives in the terminal.
+#include "core/frame_recording.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
+#include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
+#include "tools/frame_view.h"
 #include "tools/stream_decoder.h"
 
 #include <cerrno>
@@ -36,13 +39,19 @@ constexpr const char *kUsage =
     "Usage: orvane-display [OPTION]...\n"
     "A virtual Orvane display. Opens a pseudo-terminal, prints its device path on the first\n"
     "line, answers each probe (two SYN bytes) with an identification text, and draws every\n"
-    "frame it receives.\n"
+    "frame it receives. On a terminal each frame is drawn over the one before, under its number\n"
+    "and the frames per second measured over the last 2 seconds; into a pipe or a file the\n"
+    "frames follow one another.\n"
     "\n"
     "  --device PATH  use this serial port instead of a pseudo-terminal\n"
     "  --link PATH    also make a symbolic link to the device at PATH (removed at exit)\n"
     "  --id TEXT      the answer to the probe (default \"ORVANE VIRTUAL DISPLAY\"; at most 100\n"
     "                 bytes; empty makes a display that never answers)\n"
     "  --save FILE    write each frame received to FILE as a pattern file\n"
+    "  --save-all FILE\n"
+    "                 at exit (a stop signal too), write every frame received to FILE as a\n"
+    "                 sequence file, at most 10000; each frame lasts until the next one came,\n"
+    "                 in whole milliseconds from 10 to 60000, and the last one 200 ms\n"
     "  --once         exit after the first frame\n"
     "  --help         show this help and exit\n"
     "  --version      show the version and exit\n"
@@ -55,6 +64,7 @@ struct Options {
     std::string link;
     std::string id = "ORVANE VIRTUAL DISPLAY";
     std::string save;
+    std::string saveAll;
     bool once = false;
 };
 
@@ -117,11 +127,12 @@ std::optional<int> ParseOptions(int argc, char **argv, Options &options) {
             options.once = true;
             continue;
         }
-        std::string *value = arg == "--device" ? &options.device
-                             : arg == "--link" ? &options.link
-                             : arg == "--id"   ? &options.id
-                             : arg == "--save" ? &options.save
-                                               : nullptr;
+        std::string *value = arg == "--device"     ? &options.device
+                             : arg == "--link"     ? &options.link
+                             : arg == "--id"       ? &options.id
+                             : arg == "--save"     ? &options.save
+                             : arg == "--save-all" ? &options.saveAll
+                                                   : nullptr;
         if (value == nullptr)
             return UsageError("unknown option '" + std::string(arg) + "'");
         if (i + 1 == argc)
@@ -232,23 +243,43 @@ void Answer(const Line &line, const std::string &id) {
     }
 }
 
-// What the loop does with a decoder event. Returns an exit status when the program should end.
+// What the display keeps while it listens.
+struct Session {
+    const Options &options;
+    const Line &line;
+    Outputs &outputs;
+    FrameView view;
+    FrameRecording recording;
+    int frames = 0;
+};
+
+void Report(Session &session, const std::string &message) {
+    session.outputs.Report(message);
+    session.view.Interrupt();
+}
+
+// What the loop does with a decoder event, for a byte that came at arrival. Returns an exit
+// status when the program should end.
 std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decoder,
-                          const Options &options, const Line &line, const DotGlyphs &glyphs,
-                          Outputs &outputs, int &frames) {
+                          FrameView::Clock::time_point arrival, Session &session) {
+    const Options &options = session.options;
     if (event.kind == DecoderEvent::Kind::Error)
-        outputs.Report(DescribeError(event));
+        Report(session, DescribeError(event));
     if (event.probe) {
-        Answer(line, options.id);
-        outputs.Print("Probe answered: " + PrintableStatus(options.id) + "\n");
+        Answer(session.line, options.id);
+        session.outputs.Print("Probe answered: " + PrintableStatus(options.id) + "\n");
+        session.view.Interrupt();
     }
     if (event.kind != DecoderEvent::Kind::Frame)
         return std::nullopt;
-    outputs.Print("Frame " + std::to_string(++frames) + ":\n" +
-                  RenderFrame(decoder.Frame(), glyphs) + "\n");
+    session.outputs.Print(session.view.Draw(decoder.Frame(), ++session.frames, arrival));
+    if (!options.saveAll.empty() && !session.recording.Add(decoder.Frame(), arrival) &&
+        session.recording.Count() + 1 == static_cast<std::size_t>(session.frames))
+        Report(session, "--save-all keeps the first " + std::to_string(kMaxFrames) +
+                            " frames; later ones are not saved");
     if (!options.save.empty() &&
         SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
-        outputs.Report("can't write " + options.save);
+        Report(session, "can't write " + options.save);
         if (options.once)
             return 1;
     }
@@ -257,16 +288,15 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
     return std::nullopt;
 }
 
-int Listen(const Options &options, const Line &line, Outputs &outputs) {
-    const DotGlyphs glyphs = TerminalGlyphs();
+int Listen(Session &session) {
+    const Line &line = session.line;
     StreamDecoder decoder;
-    int frames = 0;
     while (StopSignal() == 0) {
         ClearAbandonedClaim(line);
         pollfd watch[2] = {{line.fd, POLLIN, 0}, {StopDescriptor(), POLLIN, 0}};
         const int ready = ::poll(watch, 2, kIdleWakeMs);
         if (ready < 0 && errno != EINTR) {
-            outputs.Report(std::string("poll failed: ") + std::strerror(errno));
+            Report(session, std::string("poll failed: ") + std::strerror(errno));
             return 1;
         }
         if (ready <= 0 || !(watch[0].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -276,16 +306,28 @@ int Listen(const Options &options, const Line &line, Outputs &outputs) {
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0) {
-            outputs.Report(line.device + " went away" +
-                           (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
+            Report(session, line.device + " went away" +
+                                (got < 0 ? std::string(": ") + std::strerror(errno) : ""));
             return 1;
         }
+        const auto arrival = FrameView::Clock::now();
         for (ssize_t i = 0; i < got; ++i)
-            if (const auto status =
-                    Handle(decoder.Feed(chunk[i]), decoder, options, line, glyphs, outputs, frames))
+            if (const auto status = Handle(decoder.Feed(chunk[i]), decoder, arrival, session))
                 return *status;
     }
     return 0;
+}
+
+// Writes the frames --save-all kept, however listening ended; returns the exit status.
+int SaveRecording(Session &session, int status) {
+    const std::string &path = session.options.saveAll;
+    if (path.empty() || session.recording.Count() == 0)
+        return status;
+    const FileOutcome saved = SaveSequence(path, session.recording.Recorded());
+    if (saved == WriteResult::Ok)
+        return status;
+    Report(session, "can't write " + path + ": " + std::strerror(saved.error));
+    return 1;
 }
 
 } // namespace
@@ -320,7 +362,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
 
     Outputs outputs;
-    const int status = Listen(options, line, outputs);
+    Session session{options, line, outputs, FrameView(TerminalGlyphs(), ::isatty(1) == 1), {}};
+    const int status = SaveRecording(session, Listen(session));
     Release(options, line);
     const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
     outputs.Flush(deadline);

@@ -12,7 +12,7 @@
 extern char **environ;
 
 ChildProcess::ChildProcess(const std::string &program, const std::vector<std::string> &args,
-                           const std::vector<std::string> &env, ChildOutput output) {
+                           const std::vector<std::string> &env, ChildOutput output, int terminal) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -38,6 +38,8 @@ ChildProcess::ChildProcess(const std::string &program, const std::vector<std::st
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     else if (output == ChildOutput::Closed)
         posix_spawn_file_actions_addclose(&actions, 1);
+    else if (output == ChildOutput::Terminal)
+        posix_spawn_file_actions_adddup2(&actions, terminal, 1);
     if (output == ChildOutput::Broken) {
         // The test's reading end goes before the spawn, so the pipe has no reader at all.
         ::close(out[0]);

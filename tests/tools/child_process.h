@@ -14,6 +14,9 @@ enum class ChildOutput {
     Closed,
     // A pipe whose reading end is already closed, so that a write to it raises SIGPIPE.
     Broken,
+    // The terminal given as the constructor's terminal (a pseudo-terminal's slave), which the
+    // test reads at its master end.
+    Terminal,
 };
 
 // A program run by the tests, with its standard output and error captured through pipes and
@@ -22,7 +25,8 @@ class ChildProcess {
 public:
     // Starts program with args; each entry of env ("NAME=value") is added to the environment.
     ChildProcess(const std::string &program, const std::vector<std::string> &args,
-                 const std::vector<std::string> &env = {}, ChildOutput output = ChildOutput::Pipe);
+                 const std::vector<std::string> &env = {}, ChildOutput output = ChildOutput::Pipe,
+                 int terminal = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;

@@ -4,6 +4,7 @@
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,20 @@ std::vector<std::uint8_t> PlayDisplay(PseudoTerminal &pty, const std::string &id
         for (const std::uint8_t byte : pty.ReadMaster(1000, std::chrono::milliseconds(300)))
             got.push_back(byte);
     return got;
+}
+
+// Frames that differ, with durations far enough apart that a mix-up shows, the last at the
+// default since the display cannot measure how long the last frame it saw lasted.
+Sequence Animation() {
+    std::vector<TimedFrame> frames;
+    const char *texts[] = {"ONE", "TWO", "THREE", "FOUR"};
+    const int durations[] = {60, 400, 150, kDefaultDurationMs};
+    for (int i = 0; i < 4; ++i) {
+        TimedFrame frame{{}, durations[i]};
+        DrawText(frame.frame, texts[i]);
+        frames.push_back(frame);
+    }
+    return Sequence(frames);
 }
 
 // A later file changes only the columns it reaches: "0x80,0x4" sets columns 0 and 1 of cell 0
@@ -325,6 +341,21 @@ TEST_F(ProgramsTest, SendFailsWhenNoDisplayAnswersOrBytesAreLost) {
             << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+    {
+        // play goes on until a frame does not get through, then names it.
+        SCOPED_TRACE("play, and the display goes away");
+        const std::string frames = Write("frames.txt", FormatSequence(Animation()));
+        PseudoTerminal pty;
+        ChildProcess play(kCli, {"play", "--loop", "--port", pty.Device(), frames});
+        EXPECT_EQ(PlayDisplay(pty, "UNIT", 40).size(), 42u);
+        EXPECT_EQ(play.Finish(), 1);
+        const std::string err = play.Err();
+        EXPECT_EQ(err.rfind("orvane-cli: frame ", 0), 0u) << err;
+        EXPECT_NE(err.find(" of the 88 bytes reached " + pty.Device() + ": Input/output error\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // A file-size limit makes the write fail; it must not kill the program (SIGXFSZ) nor touch the
@@ -435,6 +466,174 @@ TEST_F(ProgramsTest, TheDisplayKeepsReadingAndStopsWhenItsOutputIsStalled) {
     }
 }
 
+std::size_t Occurrences(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// show and codes go through every frame; a line that is not a frame ends them with the frames
+// before it printed, a one-line report and status 1.
+TEST_F(ProgramsTest, ShowAndCodesPrintEveryFrameOfASequence) {
+    const Sequence animation = Animation();
+    std::string frameShows[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string file = Path("frame" + std::to_string(i) + ".pat");
+        ASSERT_EQ(SavePattern(file, animation.At(i).frame), PatternFileResult::Ok);
+        frameShows[i] = RunProgram(kCli, {"show", file}).out;
+        ASSERT_EQ(frameShows[i].size(), 7u * 48) << frameShows[i];
+    }
+    const std::string shown =
+        "Frame 1, 60 ms:\n" + frameShows[0] + "\nFrame 2, 400 ms:\n" + frameShows[1];
+    const std::string text = FormatSequence(Sequence({animation.At(0), animation.At(1)}));
+    const std::string whole = Write("whole.txt", text);
+    const std::string broken = Write("broken.txt", text + "0x00,0x12\n" + text);
+    const std::string unread = "orvane-cli: " + broken +
+                               ": Line 3 was not read: it ends before its 40th entry. The frames "
+                               "before it were loaded.\n";
+    struct Case {
+        const char *command;
+        std::string file;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"show", whole, 0, shown, ""},
+        {"codes", whole, 0, text, ""},
+        {"show", broken, 1, shown, unread},
+        {"codes", broken, 1, text, unread},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.file);
+        const ProgramResult result = RunProgram(kCli, {c.command, c.file});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+    }
+    // A player never sends part of a file.
+    PseudoTerminal pty;
+    const ProgramResult play = RunProgram(kCli, {"play", "--port", pty.Device(), broken});
+    EXPECT_EQ(play.status, 1);
+    EXPECT_EQ(play.err, unread);
+    EXPECT_EQ(pty.PendingAtMaster(), 0);
+}
+
+// orvane-cli play into orvane-display --save-all: the same frames come back in order, and the
+// durations the display measured between arrivals are those of the file. Each arrival lags its
+// start on the schedule by a wake-up and 88 writes, a few milliseconds, and the lags do not add
+// up since every start is counted from the first; the tolerance leaves room for a machine busy
+// with builds and for the sanitizer builds.
+TEST_F(ProgramsTest, PlayIntoTheDisplayGivesBackTheSameSequence) {
+    constexpr int kToleranceMs = 40;
+    const Sequence animation = Animation();
+    const std::string file = Path("animation.txt");
+    ASSERT_EQ(SaveSequence(file, animation), WriteResult::Ok);
+    const std::string saved = Path("saved.txt");
+    ChildProcess display(kDisplay, {"--save-all", saved}, kPlainLocale);
+    const std::string device = display.ReadLine();
+    ASSERT_FALSE(device.empty()) << display.Err();
+
+    const auto took = Elapsed([&] {
+        const ProgramResult play =
+            RunProgram(kCli, {"play", "--count", "2", "--port", device, file});
+        EXPECT_EQ(play.status, 0) << play.err;
+        EXPECT_EQ(play.out, "Device detected : ORVANE VIRTUAL DISPLAY\n");
+    });
+    // Two passes of 810 ms each, the last frame's duration waited out.
+    EXPECT_GE(took, std::chrono::milliseconds(2 * 810));
+    display.Signal(SIGTERM);
+    EXPECT_EQ(display.Finish(), 0) << display.Err();
+    EXPECT_EQ(display.Err(), "");
+
+    Sequence got;
+    const SequenceLoad load = LoadSequence(saved, got);
+    ASSERT_EQ(load.result, WriteResult::Ok);
+    ASSERT_EQ(load.unreadLine, 0u) << load.reason;
+    ASSERT_EQ(got.Count(), 2 * animation.Count());
+    for (std::size_t i = 0; i < got.Count(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const TimedFrame &sent = animation.At(i % animation.Count());
+        EXPECT_EQ(got.At(i).frame, sent.frame);
+        if (i + 1 == got.Count())
+            EXPECT_EQ(got.At(i).durationMs, kDefaultDurationMs);
+        else
+            EXPECT_LE(std::abs(got.At(i).durationMs - sent.durationMs), kToleranceMs)
+                << got.At(i).durationMs << " ms measured, " << sent.durationMs << " ms sent";
+    }
+}
+
+// A stop signal cuts the wait for the next frame short and gives the port back; the program
+// ends by that signal, as send does.
+TEST_F(ProgramsTest, PlayStoppedBySignalGivesThePortBack) {
+    Sequence slow = Animation();
+    slow.SetCurrentDuration(kMaxDurationMs);
+    const std::string file = Path("slow.txt");
+    ASSERT_EQ(SaveSequence(file, slow), WriteResult::Ok);
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        PseudoTerminal pty;
+        const termios found = CookedLine(pty);
+        ChildProcess play(kCli, {"play", "--loop", "--port", pty.Device(), file});
+        // The probe, its answer and the first frame; the next is a minute away.
+        ASSERT_EQ(PlayDisplay(pty, "UNIT").size(), 90u) << play.Err();
+        ASSERT_TRUE(Exclusive(pty));
+        play.Signal(signal);
+        const auto took = Elapsed([&] { play.Finish(std::chrono::seconds(5)); });
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_EQ(play.EndSignal(), signal);
+        EXPECT_FALSE(Exclusive(pty));
+        ExpectLineAsFound(pty, found);
+        EXPECT_EQ(pty.PendingAtMaster(), 0) << "a frame went out after the stop";
+    }
+}
+
+// On a terminal the display draws each frame over the one before: the lines do not grow with
+// the frames, and the last frame stands under its number and the measured rate.
+TEST_F(ProgramsTest, TheDisplayRedrawsInPlaceOnATerminal) {
+    PseudoTerminal line;
+    PseudoTerminal terminal;
+    ChildProcess display(kDisplay, {"--device", line.Device()}, kPlainLocale, ChildOutput::Terminal,
+                         terminal.Slave());
+    const std::vector<std::uint8_t> first =
+        terminal.ReadMaster(line.Device().size() + 2, std::chrono::seconds(10));
+    ASSERT_EQ(std::string(first.begin(), first.end()), line.Device() + "\r\n") << display.Err();
+
+    SerialPort window;
+    window.handle = line.Master();
+    ASSERT_EQ(::fcntl(window.handle, F_SETFL, ::fcntl(window.handle, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_EQ(SetPortTimeouts(window.handle, kDisplayTimeouts), 0u);
+    const Sequence animation = Animation();
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < animation.Count(); ++i) {
+            UploadFrame(window, animation.At(i).frame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    const std::vector<std::uint8_t> bytes =
+        terminal.ReadMaster(100000, std::chrono::milliseconds(500));
+    std::string drawn(bytes.begin(), bytes.end());
+    display.Signal(SIGTERM);
+    EXPECT_EQ(display.Finish(), 0) << display.Err();
+
+    // Each frame after the first goes back up its 8 lines before it draws them again, so the
+    // cursor ends 8 lines below where the first frame began.
+    const std::size_t ups = Occurrences(drawn, "\x1b[8A");
+    EXPECT_EQ(ups, 7u) << drawn;
+    EXPECT_EQ(Occurrences(drawn, "\n") - 8 * ups, 8u) << drawn;
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), '\r'), drawn.end());
+    const std::size_t last = drawn.rfind("Frame 8  ");
+    ASSERT_NE(last, std::string::npos) << drawn;
+    const std::string lastFile = Path("last.pat");
+    ASSERT_EQ(SavePattern(lastFile, animation.At(3).frame), PatternFileResult::Ok);
+    const std::string header = drawn.substr(last, drawn.find('\n', last) - last);
+    EXPECT_NE(header.find(" fps\x1b[K"), std::string::npos) << header;
+    // Line wrapping is off while a frame is drawn, and on again after each.
+    EXPECT_EQ(Occurrences(drawn, "\x1b[?7l"), 8u);
+    EXPECT_EQ(drawn.substr(last + header.size() + 1),
+              RunProgram(kCli, {"show", lastFile}).out + "\x1b[?7h");
+}
+
 struct CommandLineCase {
     const std::string *program;
     std::vector<std::string> args;
@@ -499,6 +698,24 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
          {"send", "--port", file, file},
          1,
          cli + "ERROR , enable to open port " + file + " "},
+        {&kCli,
+         {"play", "--loop", "--count", "2", file},
+         2,
+         cli + "--loop plays until stopped; it takes no --count" + help},
+        {&kCli,
+         {"play", "--count", "0", file},
+         2,
+         cli + "--count needs a whole number N of at least 1" + help},
+        {&kCli,
+         {"play", file, "--count"},
+         2,
+         cli + "--count needs a whole number N of at least 1" + help},
+        {&kCli, {"play", file, file}, 2, cli + "play takes one FILE" + help},
+        {&kCli, {"play"}, 2, cli + "play needs at least one FILE" + help},
+        {&kCli,
+         {"play", "--port", missing, file},
+         1,
+         cli + "ERROR , enable to open port " + missing + " "},
         {&kDisplay, {"--bogus"}, 2, display + "unknown option '--bogus'" + displayHelp},
         {&kDisplay, {"--save"}, 2, display + "--save needs a value" + displayHelp},
         {&kDisplay,
