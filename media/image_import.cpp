@@ -28,24 +28,24 @@ QString ReadError(const QImageReader &reader) {
 } // namespace
 
 QImage FitToField(const QImage &image) {
+    QImage field(kFieldSize, QImage::Format_ARGB32_Premultiplied);
+    field.fill(Qt::transparent);
+    if (image.isNull())
+        return field.convertToFormat(QImage::Format_ARGB32);
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const double scale = std::min(double(kFieldSize.width()) / source.width(),
                                   double(kFieldSize.height()) / source.height());
     const QSize size(std::clamp(int(std::lround(source.width() * scale)), 1, kFieldSize.width()),
                      std::clamp(int(std::lround(source.height() * scale)), 1, kFieldSize.height()));
-    QImage field(kFieldSize, QImage::Format_ARGB32_Premultiplied);
-    field.fill(Qt::transparent);
-    if (!source.isNull()) {
-        QPainter painter(&field);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(
-            QPoint((kFieldSize.width() - size.width()) / 2,
-                   (kFieldSize.height() - size.height()) / 2),
-            source.size() == size
-                ? source
-                : source.scaled(size, Qt::IgnoreAspectRatio,
-                                scale < 1 ? Qt::SmoothTransformation : Qt::FastTransformation));
-    }
+    QPainter painter(&field);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(
+        QPoint((kFieldSize.width() - size.width()) / 2, (kFieldSize.height() - size.height()) / 2),
+        source.size() == size
+            ? source
+            : source.scaled(size, Qt::IgnoreAspectRatio,
+                            scale < 1 ? Qt::SmoothTransformation : Qt::FastTransformation));
+    painter.end();
     return field.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -56,7 +56,7 @@ DotMatrixFrame ThresholdDots(const QImage &fitted, const ThresholdOptions &optio
     for (int y = 0; y < kPictureHeight; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(field.constScanLine(y));
         for (int x = 0; x < kPictureWidth; ++x) {
-            // The grey level against the threshold in hundredths, so no rounding decides a dot.
+            // Both sides in whole numbers, so no rounding decides a dot.
             const bool dark = qGray(line[x]) * 100 < level;
             SetPictureDot(frame, x, y, qAlpha(line[x]) >= 128 && dark != options.invert);
         }

@@ -41,7 +41,7 @@ struct FittedImage {
 // image scaled to fit inside 40 x 7 with its aspect ratio kept, at least 1 x 1, and centred on a
 // transparent 40 x 7 picture (left and up when the margin is odd); an image that is already 40 x 7
 // is taken 1:1. Shrinking averages pixels; enlarging repeats them, so small pixel art stays sharp.
-// The result is Format_ARGB32.
+// A null image gives a transparent picture. The result is Format_ARGB32.
 QImage FitToField(const QImage &image);
 
 // The frame of a 40 x 7 picture: picture x = 5 * cell + column and y = row, as transforms.h lays

@@ -201,6 +201,7 @@ private slots:
         QTest::newRow("enlarged") << QSize(20, 4) << QRect(2, 0, 35, 7);
         QTest::newRow("one pixel") << QSize(1, 1) << QRect(16, 0, 7, 7);
         QTest::newRow("very wide, at least one row") << QSize(10000, 10) << QRect(0, 3, 40, 1);
+        QTest::newRow("no picture") << QSize() << QRect();
     }
     void fitsKeepingTheAspectRatio() {
         QFETCH(QSize, size);
