@@ -248,7 +248,10 @@ std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string
                        "static const unsigned char " + std::string(name) + "[" + count +
                        "][40] = {\n";
     for (std::size_t i = 0; i < sequence.Count(); ++i) {
-        text += "    { /* frame " + std::to_string(i + 1) + " */\n";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + std::string.
+        text += "    { /* frame ";
+        text += std::to_string(i + 1);
+        text += " */\n";
         text += CellLines(sequence.At(i).frame, "       ");
         text += i + 1 < sequence.Count() ? "    },\n" : "    }\n";
     }
@@ -257,7 +260,9 @@ std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string
             std::string(name) + "_durations[" + count + "] = {\n";
     for (std::size_t i = 0; i < sequence.Count(); ++i) {
         text += i % 10 == 0 ? "   " : "";
-        text += " " + std::to_string(sequence.At(i).durationMs) + ",";
+        text += ' ';
+        text += std::to_string(sequence.At(i).durationMs);
+        text += ',';
         text += i % 10 == 9 || i + 1 == sequence.Count() ? "\n" : "";
     }
     text += "};\n";
