@@ -102,7 +102,8 @@ void CMatrixDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     m_frame.Clear();
     MarkSaved();
-    startTimer(kTickMs);
+    // Precise, so that playback and Live keep to the tick rather than drift by up to 5%.
+    startTimer(kTickMs, Qt::PreciseTimer);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
 }
