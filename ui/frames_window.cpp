@@ -93,7 +93,7 @@ FramesWindow::FramesWindow(QWidget *owner) : QWidget(owner, Qt::Tool) {
     layout->addLayout(edits);
     layout->addLayout(moves);
     layout->addLayout(timing);
-    resize(620, 300);
+    resize(560, 260);
 }
 
 QPushButton *FramesWindow::AddButton(const char *name, const QString &text,

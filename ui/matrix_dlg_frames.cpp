@@ -21,6 +21,8 @@ void CMatrixDlg::OnFrames() {
         connect(m_framesWindow, &FramesWindow::loopChosen, this, &CMatrixDlg::OnLoop);
         connect(m_framesWindow, &FramesWindow::playChosen, this, &CMatrixDlg::OnPlay);
         connect(m_framesWindow, &FramesWindow::liveChosen, this, &CMatrixDlg::OnLive);
+        // Below the main window, so that it hides none of the field.
+        m_framesWindow->move(frameGeometry().bottomLeft() + QPoint(0, 1));
     }
     m_framesWindow->show();
     m_framesWindow->raise();
