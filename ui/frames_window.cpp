@@ -107,10 +107,16 @@ QPushButton *FramesWindow::AddButton(const char *name, const QString &text,
 }
 
 void FramesWindow::Show(const Sequence &sequence, bool playing, bool live) {
+    m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
+    m_live->setChecked(live);
+    // Left alone while nothing changed, so that a duration being typed and the list's scrolling
+    // survive the tick.
+    if (m_shown && sequence == *m_shown)
+        return;
     // What is shown here was chosen already; showing it must not choose it again.
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockDuration(m_duration);
-    if (!m_drawn || !sequence.SameFrames(m_shown)) {
+    if (!m_shown || !sequence.SameFrames(*m_shown)) {
         m_list->clear();
         for (std::size_t i = 0; i < sequence.Count(); ++i) {
             const TimedFrame &frame = sequence.At(i);
@@ -118,12 +124,9 @@ void FramesWindow::Show(const Sequence &sequence, bool playing, bool live) {
                 new QListWidgetItem(QIcon(QPixmap::fromImage(FramePicture(frame.frame))),
                                     QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs)));
         }
-        m_shown = sequence;
-        m_drawn = true;
     }
     m_list->setCurrentRow(int(sequence.Current()));
     m_duration->setValue(sequence.CurrentDuration());
     m_loop->setChecked(sequence.Loop());
-    m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
-    m_live->setChecked(live);
+    m_shown = sequence;
 }

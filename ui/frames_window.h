@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <optional>
 
 class QCheckBox;
 class QListWidget;
@@ -24,7 +25,8 @@ public:
     explicit FramesWindow(QWidget *owner);
 
     // Shows the sequence, whether it is playing and whether Live is on. The pictures are drawn
-    // again only when the frames or their durations changed since the last call.
+    // again only when the frames or their durations changed since the last call, and the other
+    // controls are set only when the sequence changed.
     void Show(const Sequence &sequence, bool playing, bool live);
 
 signals:
@@ -43,7 +45,6 @@ private:
     QCheckBox *m_loop = nullptr;
     QPushButton *m_play = nullptr;
     QCheckBox *m_live = nullptr;
-    // What the pictures show, to draw them only after a change.
-    Sequence m_shown;
-    bool m_drawn = false;
+    // What the window shows, to change it only after a change.
+    std::optional<Sequence> m_shown;
 };

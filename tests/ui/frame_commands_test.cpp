@@ -209,6 +209,13 @@ private slots:
         w.dlg->OnTimer();
         QVERIFY(!Control<QCheckBox>(w, "loop")->isChecked());
         QCOMPARE(duration->value(), 200);
+
+        // A duration being typed survives the ticks until it is entered.
+        duration->selectAll();
+        QTest::keyClicks(duration, "750");
+        w.dlg->OnTimer();
+        QTest::keyClick(duration, Qt::Key_Return);
+        QCOMPARE(w.dlg->CurrentSequence().CurrentDuration(), 750);
     }
 
     void sequenceSavesAndLoadsWhole() {
