@@ -116,14 +116,20 @@ void FramesWindow::Show(const Sequence &sequence, bool playing, bool live) {
     // What is shown here was chosen already; showing it must not choose it again.
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockDuration(m_duration);
-    if (!m_shown || !sequence.SameFrames(*m_shown)) {
-        m_list->clear();
-        for (std::size_t i = 0; i < sequence.Count(); ++i) {
-            const TimedFrame &frame = sequence.At(i);
-            m_list->addItem(
-                new QListWidgetItem(QIcon(QPixmap::fromImage(FramePicture(frame.frame))),
-                                    QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs)));
-        }
+    // Only the frames that differ are drawn again, so an edit of one frame in a long sequence
+    // costs one picture.
+    while (m_list->count() > int(sequence.Count()))
+        delete m_list->takeItem(m_list->count() - 1);
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        const TimedFrame &frame = sequence.At(i);
+        const bool added = int(i) >= m_list->count();
+        if (added)
+            m_list->addItem(new QListWidgetItem);
+        if (!added && m_shown && frame == m_shown->At(i))
+            continue;
+        QListWidgetItem *item = m_list->item(int(i));
+        item->setIcon(QIcon(QPixmap::fromImage(FramePicture(frame.frame))));
+        item->setText(QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs));
     }
     m_list->setCurrentRow(int(sequence.Current()));
     m_duration->setValue(sequence.CurrentDuration());

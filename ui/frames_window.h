@@ -24,9 +24,9 @@ class FramesWindow : public QWidget {
 public:
     explicit FramesWindow(QWidget *owner);
 
-    // Shows the sequence, whether it is playing and whether Live is on. The pictures are drawn
-    // again only when the frames or their durations changed since the last call, and the other
-    // controls are set only when the sequence changed.
+    // Shows the sequence, whether it is playing and whether Live is on. A frame's picture and
+    // label are drawn again only when that frame or its duration changed since the last call, and
+    // the other controls are set only when the sequence changed.
     void Show(const Sequence &sequence, bool playing, bool live);
 
 signals:

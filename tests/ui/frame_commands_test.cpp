@@ -216,6 +216,18 @@ private slots:
         w.dlg->OnTimer();
         QTest::keyClick(duration, Qt::Key_Return);
         QCOMPARE(w.dlg->CurrentSequence().CurrentDuration(), 750);
+
+        // The frames after a deleted one move up, with their numbers.
+        w.dlg->OnFrameOperation(FrameOperation::Delete);
+        w.dlg->OnTimer();
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("2\n200 ms"));
+        QCOMPARE(list->item(1)
+                     ->icon()
+                     .pixmap(list->iconSize())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32),
+                 FramePicture(kC));
     }
 
     void sequenceSavesAndLoadsWhole() {
