@@ -3,28 +3,19 @@
 // pseudo-terminal sustains with every frame's 88 one-byte writes. The wire itself carries a frame
 // in 88 x 11 bits at 115200 baud, 8.4 ms; the figures are printed beside that limit.
 #include "core/playback_schedule.h"
+#include "far_end.h"
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/sequence_player.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/write_counter.h"
-#include "tools/stream_decoder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <mutex>
 #include <thread>
 #include <vector>
 
-#include <poll.h>
-#include <unistd.h>
-
 namespace {
-
-using Clock = PlaybackSchedule::Clock;
 
 constexpr double kWireMsPerFrame = 88 * 11 * 1000.0 / kDisplayBaud;
 
@@ -38,67 +29,6 @@ Sequence Frames(int count, int durationMs) {
         frames.push_back({frame, durationMs});
     }
     return Sequence(frames);
-}
-
-// The far end: decodes everything the port sends and notes when each frame was complete.
-class Display {
-public:
-    explicit Display(int master) : m_reader([this, master] { Read(master); }) {}
-    ~Display() {
-        m_stop = true;
-        m_reader.join();
-    }
-    // Waits up to a second for count frames, then gives what came, in order.
-    std::vector<std::pair<Clock::time_point, DotMatrixFrame>> Await(std::size_t count) {
-        for (int tries = 0; tries < 100 && Received() < count; ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::lock_guard lock(m_mutex);
-        return m_frames;
-    }
-
-private:
-    std::size_t Received() {
-        const std::lock_guard lock(m_mutex);
-        return m_frames.size();
-    }
-    void Read(int master) {
-        StreamDecoder decoder;
-        std::uint8_t buffer[4096];
-        while (!m_stop) {
-            pollfd watch{master, POLLIN, 0};
-            if (poll(&watch, 1, 20) <= 0)
-                continue;
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            for (ssize_t i = 0; i < got; ++i) {
-                if (decoder.Feed(buffer[i]).kind == DecoderEvent::Kind::Frame) {
-                    const std::lock_guard lock(m_mutex);
-                    m_frames.emplace_back(Clock::now(), decoder.Frame());
-                }
-            }
-        }
-    }
-
-    std::atomic<bool> m_stop = false;
-    std::mutex m_mutex;
-    std::vector<std::pair<Clock::time_point, DotMatrixFrame>> m_frames;
-    std::thread m_reader;
-};
-
-double Milliseconds(Clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The q-th quantile of values (0 < q <= 1), sorting them.
-double Quantile(std::vector<double> &values, double q) {
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-void Report(benchmark::State &state, const char *name, std::vector<double> values) {
-    state.counters[std::string(name) + "_p50_ms"] = Quantile(values, 0.50);
-    state.counters[std::string(name) + "_p99_ms"] = Quantile(values, 0.99);
-    state.counters[std::string(name) + "_max_ms"] = Quantile(values, 1.0);
 }
 
 struct Played {
@@ -120,7 +50,7 @@ bool Play(benchmark::State &state, const Sequence &sequence, std::uint64_t steps
         state.SkipWithError("the pseudo-terminal did not open as a port");
         return false;
     }
-    Display display(pty.Master());
+    FarEnd display(pty.Master());
     // Each step's start on the player's schedule, as it asks to wait for it.
     std::vector<Clock::time_point> scheduled;
     const WaitUntil wait = [&](Clock::time_point start) {

@@ -21,6 +21,10 @@ QString HelpHtml() {
                "<tr><td>Enter</td><td>clicks the focused button (EXIT at start); in the port "
                "list it runs Open Port</td></tr>"
                "<tr><td>Escape</td><td>runs SAVE; it never closes the window</td></tr>"
+               "<tr><td>Page Up, Page Down; Home, End</td><td>the previous, next; first, last "
+               "frame</td></tr>"
+               "<tr><td>Ctrl+F</td><td>the Frames window</td></tr>"
+               "<tr><td>F5</td><td>Play or Stop</td></tr>"
                "<tr><td>F1</td><td>this help</td></tr>"
                "<tr><td>Alt+F4</td><td>ends the program; unsaved changes are asked about "
                "first</td></tr></table>"
@@ -34,6 +38,12 @@ QString HelpHtml() {
                "<h3>Pattern files</h3>"
                "<p>One line of 40 entries written <tt>0xHH,</tt>, 200 characters in all: the "
                "column codes of cell 0 columns 0-4, then cell 1, up to cell 7. In a code, bit 7 "
-               "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>")
+               "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>"
+               "<h3>Sequences</h3>"
+               "<p>The field shows the current frame of a sequence; the Frames window shows "
+               "every frame and its duration. Play shows them in turn and, with a port open, "
+               "sends each to the display; Live sends every change by the next tick. A sequence "
+               "file has one pattern line per frame, each ended by a line feed, a duration other "
+               "than 200 ms following as <tt> 500ms</tt>.</p>")
         .arg(ports);
 }

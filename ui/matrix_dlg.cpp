@@ -1,7 +1,6 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/frame.h"
-#include "core/pattern_file.h"
 #include "core/transforms.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
@@ -16,7 +15,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,7 +26,6 @@
 #include <cstring>
 
 namespace {
-const QString kCantOpenFile = QStringLiteral("ERROR CAN'T OPEN FILE");
 constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
 constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
 // The status bitmap that shows the closed lamp until the first tick draws over it.
@@ -108,7 +105,8 @@ void CMatrixDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     m_frame.Clear();
     MarkSaved();
-    startTimer(kTickMs);
+    // Precise, so that playback and Live keep to the tick rather than drift by up to 5%.
+    startTimer(kTickMs, Qt::PreciseTimer);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
 }
@@ -143,6 +141,38 @@ void CMatrixDlg::CreateMenu() {
     AddCommand(QStringLiteral("E&xport C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
                [this] { OnExportC(); });
     m_menu->insertSeparator(m_menuSeparator);
+    auto *frames = new QMenu(QStringLiteral("&Frames"), m_menu);
+    m_menu->insertMenu(m_menuSeparator, frames);
+    const auto frame = [&](const QString &text, QKeyCombination key, FrameOperation operation) {
+        AddCommand(
+            text, {key}, [this, operation] { OnFrameOperation(operation); }, frames);
+    };
+    AddCommand(
+        QStringLiteral("Frames &Window..."), {Qt::CTRL | Qt::Key_F}, [this] { OnFrames(); },
+        frames);
+    frames->addSeparator();
+    frame(QStringLiteral("&Insert Frame"), Qt::Key_Insert, FrameOperation::InsertBlank);
+    frame(QStringLiteral("D&uplicate Frame"), Qt::CTRL | Qt::Key_D, FrameOperation::Duplicate);
+    frame(QStringLiteral("&Delete Frame"), Qt::CTRL | Qt::Key_Delete, FrameOperation::Delete);
+    frame(QStringLiteral("Move &Earlier"), Qt::CTRL | Qt::Key_PageUp, FrameOperation::MoveEarlier);
+    frame(QStringLiteral("Move La&ter"), Qt::CTRL | Qt::Key_PageDown, FrameOperation::MoveLater);
+    frames->addSeparator();
+    frame(QStringLiteral("&First Frame"), Qt::Key_Home, FrameOperation::GoFirst);
+    frame(QStringLiteral("P&revious Frame"), Qt::Key_PageUp, FrameOperation::GoPrevious);
+    frame(QStringLiteral("&Next Frame"), Qt::Key_PageDown, FrameOperation::GoNext);
+    frame(QStringLiteral("&Last Frame"), Qt::Key_End, FrameOperation::GoLast);
+    frames->addSeparator();
+    AddCommand(
+        QStringLiteral("&Play / Stop"), {Qt::Key_F5}, [this] { OnPlay(); }, frames);
+    m_loopEntry = AddCommand(
+        QStringLiteral("L&oop"), {Qt::CTRL | Qt::Key_L},
+        [this] { OnLoop(m_loopEntry->isChecked()); }, frames);
+    m_liveEntry = AddCommand(
+        QStringLiteral("Li&ve"), {Qt::CTRL | Qt::SHIFT | Qt::Key_L},
+        [this] { OnLive(m_liveEntry->isChecked()); }, frames);
+    m_loopEntry->setCheckable(true);
+    m_liveEntry->setCheckable(true);
+    m_menu->insertSeparator(m_menuSeparator);
     AddCommand(QStringLiteral("&Help"), {QKeySequence::HelpContents}, [this] { OnHelp(); });
 
     auto *keyboardMenu = new QAction(this);
@@ -152,14 +182,18 @@ void CMatrixDlg::CreateMenu() {
     addAction(keyboardMenu);
 }
 
-void CMatrixDlg::AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                            const std::function<void()> &command) {
+QAction *CMatrixDlg::AddCommand(const QString &text, const QList<QKeySequence> &keys,
+                                const std::function<void()> &command, QMenu *submenu) {
     auto *action = new QAction(text, this);
     action->setShortcuts(keys);
     action->setShortcutVisibleInContextMenu(true);
     connect(action, &QAction::triggered, this, command);
-    m_menu->insertAction(m_menuSeparator, action);
+    if (submenu)
+        submenu->addAction(action);
+    else
+        m_menu->insertAction(m_menuSeparator, action);
     addAction(action);
+    return action;
 }
 
 void CMatrixDlg::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
@@ -184,6 +218,9 @@ void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
+    // Before anything is drawn: a failed upload opens a box, whose own loop runs ticks.
+    Stream();
+    ShowFrames();
     const bool open = StateOf(m_port.handle) == PortState::Open;
     const bool grid = m_grid->isChecked();
     // Most ticks change nothing: those open no painter, touch no control and repaint nothing.
@@ -269,10 +306,8 @@ bool CMatrixDlg::event(QEvent *event) {
 void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
-        const DotMatrixFrame before = m_frame;
-        OnLButtonDown(event->modifiers(), point.x(), point.y());
         // The stroke that follows belongs to this step: undo restores the frame before the press.
-        m_history.Record(before, m_frame);
+        Edit([&](DotMatrixFrame &) { OnLButtonDown(event->modifiers(), point.x(), point.y()); });
         m_strokeValue.reset();
         if (const auto dot = HitTest(point.x(), point.y())) {
             m_strokeValue = m_frame.Dot(dot->cell, dot->row, dot->column);
@@ -318,24 +353,6 @@ void CMatrixDlg::accept() {
         QDialog::accept();
 }
 
-bool CMatrixDlg::MayEnd() {
-    if (!IsDirty())
-        return true;
-    switch (m_modals.AskUnsavedChanges(this)) {
-    case UnsavedChoice::Save:
-        return Save();
-    case UnsavedChoice::Discard:
-        return true;
-    case UnsavedChoice::Cancel:
-        break;
-    }
-    return false;
-}
-
-bool CMatrixDlg::IsDirty() const { return m_frame.EncodeAll() != m_savedCodes; }
-
-void CMatrixDlg::MarkSaved() { m_savedCodes = m_frame.EncodeAll(); }
-
 void CMatrixDlg::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     QWidget *focus = focusWidget();
@@ -350,42 +367,4 @@ void CMatrixDlg::reject() { OnSave(); }
 
 void CMatrixDlg::OnClear() {
     Edit([](DotMatrixFrame &frame) { frame.Clear(); });
-}
-
-void CMatrixDlg::OnLoad() {
-    const QString path = m_modals.OpenFileName(this);
-    if (path.isEmpty())
-        return;
-    const DotMatrixFrame before = m_frame;
-    const FileOutcome outcome = LoadPattern(QFile::encodeName(path).toStdString(), m_frame);
-    if (outcome == PatternFileResult::Ok)
-        MarkSaved();
-    ReportFile(path, outcome);
-    m_history.Record(before, m_frame);
-}
-
-void CMatrixDlg::OnSave() { Save(); }
-
-bool CMatrixDlg::Save() {
-    const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
-    if (path.isEmpty())
-        return false;
-    const FileOutcome outcome = SavePattern(QFile::encodeName(path).toStdString(), m_frame);
-    ReportFile(path, outcome);
-    if (outcome != PatternFileResult::Ok)
-        return false;
-    MarkSaved();
-    return true;
-}
-
-void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {
-    if (outcome == WriteResult::Ok)
-        return;
-    m_modals.ShowMessage(this,
-                         outcome == WriteResult::OpenFailed
-                             ? kCantOpenFile
-                             : QStringLiteral("ERROR CAN'T WRITE FILE"),
-                         MessageIcon::None,
-                         QStringLiteral("File: %1\nReason: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(outcome.error))));
 }

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "core/file_write.h"
-#include "core/undo_history.h"
+#include "core/playback_schedule.h"
+#include "core/sequence_editor.h"
 #include "ui/led_field.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class DotMatrixFrame;
 struct SerialPort;
@@ -18,17 +21,21 @@ class QComboBox;
 class QPushButton;
 class QMenu;
 class QAction;
+class FramesWindow;
+struct UploadOutcome;
 
 // The main window: the LED field, the file buttons, the port controls and the Grid switch. The
 // lamp and the LEDs are drawn only by the 100 ms tick, into the window's own surface; painting
-// only shows that surface.
+// only shows that surface. The field shows and edits the current frame of a sequence; the Frames
+// window shows the whole sequence.
 class CMatrixDlg : public QDialog {
     Q_OBJECT
 
 public:
     CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals);
 
-    // The refresh tick: lamp, TEST enabling, the layout pass on the first tick, the refresh pass.
+    // The refresh tick: playback and Live, lamp, TEST enabling, the layout pass on the first tick,
+    // the refresh pass, the Frames window.
     void OnTimer();
     // Toggles the dot under the client point; the modifier keys are not examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
@@ -45,7 +52,8 @@ public:
     void OnSysCommand(unsigned command);
     void OnHelp();
 
-    // The editing commands of the window's menu. Each change to the frame is one undo step.
+    // The editing commands of the window's menu. Each change to the frame or the sequence is one
+    // undo step, and each stops playback first.
     void OnUndo();
     void OnRedo();
     void OnText();
@@ -54,6 +62,28 @@ public:
     void OnExportPng();
     void OnExportC();
 
+    // The frame commands, from the window's menu and the Frames window. Each is one undo step.
+    void OnFrames();
+    void OnFrameOperation(FrameOperation operation);
+    void OnGoToFrame(std::size_t index);
+    void OnDuration(int ms);
+    void OnLoop(bool loop);
+    // Play, or Stop while playing. Play starts at the current frame; while a port is open each
+    // frame is sent to the display when it is due. Stop, or the end without loop, leaves the
+    // frame it reached current.
+    void OnPlay();
+    // While Live is on and a port is open, the tick sends the field to the display whenever it
+    // differs from what was sent last: at most one upload a tick. Off at start.
+    void OnLive(bool on);
+    bool IsPlaying() const { return m_playback.has_value(); }
+    bool IsLive() const { return m_liveOn; }
+    // The clock playback reads: the steady clock unless a test sets its own.
+    void SetClock(PlaybackSchedule::Now now) { m_now = std::move(now); }
+    // The sequence being edited, the field as its current frame.
+    const Sequence &CurrentSequence() { return m_editor.Synced(); }
+    // The Frames window, once OnFrames has opened it.
+    FramesWindow *Frames() const { return m_framesWindow; }
+
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
     QMenu *WindowMenu() const { return m_menu; }
@@ -61,9 +91,10 @@ public:
     // The client surface the tick draws into, as it stands, at the window's device pixel ratio.
     const QImage &Surface() const { return m_surface; }
 
-    // Whether the field differs from what the last successful SAVE or LOAD (or the start) left:
-    // the codes are compared, so undoing back to the saved pattern is clean again.
-    bool IsDirty() const;
+    // Whether the sequence's frames or durations differ from what the last successful SAVE or
+    // LOAD (or the start) left: they are compared, so undoing back to the saved state is clean
+    // again.
+    bool IsDirty();
 
 protected:
     // Shows the detection status of the last Open Port as the lamp's tooltip.
@@ -88,13 +119,14 @@ private:
     void CreateControls();
     void OnInitDialog();
     void CreateMenu();
-    // Adds an entry with its shortcut above the menu's separator; the shortcut works while the
-    // menu is closed.
-    void AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                    const std::function<void()> &command);
-    // Applies change to the frame as one undo step.
+    // Adds an entry with its shortcut above the menu's separator, or at the end of submenu; the
+    // shortcut works while the menu is closed.
+    QAction *AddCommand(const QString &text, const QList<QKeySequence> &keys,
+                        const std::function<void()> &command, QMenu *submenu = nullptr);
+    // Applies change to the field, or to the sequence, as one undo step, after stopping playback.
     void Edit(const std::function<void(DotMatrixFrame &)> &change);
-    // Records the field as saved: it is clean until it changes again.
+    void Change(const std::function<void(Sequence &)> &change);
+    // Records the sequence as saved: it is clean until it changes again.
     void MarkSaved();
     // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
     // write failed (the failure was reported).
@@ -105,8 +137,20 @@ private:
     // Shows the failure box of a file read or write, with the path and the system's reason, if
     // it failed.
     void ReportFile(const QString &path, const FileOutcome &outcome);
-    // After a read or write found the device gone: closes the port and says so.
-    void ReportDeviceGone();
+    // After a read or write found the device gone: closes the port and says so, tail (which
+    // starts with a blank) ending the details.
+    void ReportDeviceGone(const QString &tail = {});
+    // Says what went wrong with an upload that did not go through; after is a sentence to add.
+    void ReportUpload(const UploadOutcome &sent, const QString &after = {});
+    void StopPlayback() { m_playback.reset(); }
+    // The tick's part in playback and Live: shows the frame due, sends what must reach the
+    // display.
+    void Stream();
+    // Sends the field to the display for playback or Live. An upload that does not go through
+    // stops playback, turns Live off and says so.
+    void SendField();
+    // Brings the Frames window and the menu's Loop and Live entries up to date.
+    void ShowFrames();
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     void NewSurface();
@@ -119,8 +163,15 @@ private:
     QIcon m_hIcon;
     QImage m_surface;
     LedField m_field;
-    UndoHistory m_history;
-    ColumnSequence m_savedCodes{};
+    SequenceEditor m_editor{m_frame};
+    Sequence m_saved;
+    std::optional<PlaybackSchedule> m_playback;
+    std::uint64_t m_playStep = 0;
+    PlaybackSchedule::Now m_now = &PlaybackSchedule::Clock::now;
+    bool m_liveOn = false;
+    // The codes of the last frame playback or Live sent, while the port stays open.
+    std::optional<ColumnSequence> m_sent;
+    FramesWindow *m_framesWindow = nullptr;
     // The device of the last Open Port, for the box that says it went away.
     QString m_portDevice;
     bool m_layoutPending = true;
@@ -131,6 +182,8 @@ private:
 
     QMenu *m_menu = nullptr;
     QAction *m_menuSeparator = nullptr;
+    QAction *m_loopEntry = nullptr;
+    QAction *m_liveEntry = nullptr;
     QPushButton *m_test = nullptr;
     QComboBox *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;

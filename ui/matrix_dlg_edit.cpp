@@ -14,14 +14,24 @@
 #include <QGuiApplication>
 
 void CMatrixDlg::Edit(const std::function<void(DotMatrixFrame &)> &change) {
-    const DotMatrixFrame before = m_frame;
-    change(m_frame);
-    m_history.Record(before, m_frame);
+    StopPlayback();
+    m_editor.Edit(change);
 }
 
-void CMatrixDlg::OnUndo() { m_history.Undo(m_frame); }
+void CMatrixDlg::Change(const std::function<void(Sequence &)> &change) {
+    StopPlayback();
+    m_editor.Change(change);
+}
 
-void CMatrixDlg::OnRedo() { m_history.Redo(m_frame); }
+void CMatrixDlg::OnUndo() {
+    StopPlayback();
+    m_editor.Undo();
+}
+
+void CMatrixDlg::OnRedo() {
+    StopPlayback();
+    m_editor.Redo();
+}
 
 void CMatrixDlg::OnText() {
     const auto text =

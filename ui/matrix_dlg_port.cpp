@@ -12,10 +12,14 @@ void CMatrixDlg::OnTest() {
     // With no open port every write fails, and that is no news: TEST is disabled then.
     const bool open = StateOf(m_port.handle) == PortState::Open;
     const UploadOutcome sent = UploadFrame(m_port, m_frame);
-    if (!open)
-        return;
+    if (open)
+        ReportUpload(sent);
+}
+
+void CMatrixDlg::ReportUpload(const UploadOutcome &sent, const QString &after) {
+    const QString tail = after.isEmpty() ? QString() : QStringLiteral(" ") + after;
     if (sent.deviceGone)
-        ReportDeviceGone();
+        ReportDeviceGone(tail);
     else if (sent.untaken > 0)
         m_modals.ShowMessage(
             this,
@@ -24,17 +28,18 @@ void CMatrixDlg::OnTest() {
                 .arg(kUploadBytes),
             MessageIcon::Warning,
             QStringLiteral("Device: %1\nThe display is busy or has stopped reading. Every byte "
-                           "was sent; click TEST to send the pattern again.")
-                .arg(m_portDevice));
+                           "was sent; click TEST to send the pattern again.%2")
+                .arg(m_portDevice, tail));
 }
 
-void CMatrixDlg::ReportDeviceGone() {
+void CMatrixDlg::ReportDeviceGone(const QString &tail) {
     Disconnect(m_port);
     m_modals.ShowMessage(this, QStringLiteral("The device %1 went away.").arg(m_portDevice),
                          MessageIcon::Warning,
                          QStringLiteral("It was unplugged, or the program behind it stopped. The "
                                         "port is closed; connect the display, then click Open "
-                                        "Port."));
+                                        "Port.%1")
+                             .arg(tail));
 }
 
 void CMatrixDlg::OnOpenPort() {
@@ -43,6 +48,7 @@ void CMatrixDlg::OnOpenPort() {
     if (choice.entry >= 0)
         m_portList->setCurrentIndex(choice.entry);
     m_portDevice = QString::fromStdString(choice.device);
+    m_sent.reset();
     const std::uint32_t error = ConnectDevice(m_port, choice.device);
     if (error != 0)
         m_modals.ShowMessage(this, QString::fromStdString(OpenFailureMessage(choice.name)),

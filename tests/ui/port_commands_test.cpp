@@ -1,5 +1,6 @@
 #include "../link/pseudo_terminal.h"
 #include "core/pattern_file.h"
+#include "display_stream.h"
 #include "ui/images.h"
 #include "ui/resource.h"
 #include "window_fixture.h"
@@ -15,20 +16,6 @@
 
 namespace {
 QImage Lamp(const QImage &grab) { return grab.copy(575, 87, 21, 21); }
-
-// The stream TEST must send for the frame: DLE STX, DC1 00, DC3 00, the 40 pairs column by
-// column from the rightmost cell, DLE STX.
-std::vector<std::uint8_t> ExpectedStream(const DotMatrixFrame &frame) {
-    std::vector<std::uint8_t> stream = {0x10, 0x02, 0x11, 0x00, 0x13, 0x00};
-    for (int column = 0; column < kColumns; ++column)
-        for (int cell = kCells - 1; cell >= 0; --cell) {
-            stream.push_back(0x12);
-            stream.push_back(frame.EncodeColumn(cell, column));
-        }
-    stream.push_back(0x10);
-    stream.push_back(0x02);
-    return stream;
-}
 
 QPushButton *Button(WindowFixture &w, const char *name) {
     return w.dlg->findChild<QPushButton *>(name);

@@ -1,0 +1,69 @@
+// The file commands of the main window: LOAD, SAVE and the question before unsaved work is lost.
+#include "ui/matrix_dlg.h"
+
+#include "core/sequence_file.h"
+#include "ui/modals.h"
+
+#include <QFile>
+#include <cstring>
+
+bool CMatrixDlg::MayEnd() {
+    if (!IsDirty())
+        return true;
+    switch (m_modals.AskUnsavedChanges(this)) {
+    case UnsavedChoice::Save:
+        return Save();
+    case UnsavedChoice::Discard:
+        return true;
+    case UnsavedChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool CMatrixDlg::IsDirty() { return !m_editor.Synced().SameFrames(m_saved); }
+
+void CMatrixDlg::MarkSaved() { m_saved = m_editor.Synced(); }
+
+void CMatrixDlg::OnLoad() {
+    const QString path = m_modals.OpenFileName(this);
+    if (path.isEmpty())
+        return;
+    SequenceLoad load;
+    Change([&](Sequence &sequence) {
+        load = LoadSequence(QFile::encodeName(path).toStdString(), sequence);
+    });
+    if (load.result == PatternFileResult::Ok)
+        MarkSaved();
+    ReportFile(path, load.result);
+    if (load.unreadLine != 0)
+        m_modals.ShowMessage(this, QString::fromStdString(UnreadLineMessage(load)),
+                             MessageIcon::Warning, QStringLiteral("File: %1").arg(path));
+}
+
+void CMatrixDlg::OnSave() { Save(); }
+
+bool CMatrixDlg::Save() {
+    const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
+    if (path.isEmpty())
+        return false;
+    const FileOutcome outcome =
+        SaveSequence(QFile::encodeName(path).toStdString(), m_editor.Synced());
+    ReportFile(path, outcome);
+    if (outcome != PatternFileResult::Ok)
+        return false;
+    MarkSaved();
+    return true;
+}
+
+void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {
+    if (outcome == WriteResult::Ok)
+        return;
+    m_modals.ShowMessage(this,
+                         outcome == WriteResult::OpenFailed
+                             ? QStringLiteral("ERROR CAN'T OPEN FILE")
+                             : QStringLiteral("ERROR CAN'T WRITE FILE"),
+                         MessageIcon::None,
+                         QStringLiteral("File: %1\nReason: %2")
+                             .arg(path, QString::fromLocal8Bit(std::strerror(outcome.error))));
+}
