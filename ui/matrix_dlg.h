@@ -40,6 +40,9 @@ public:
     // Toggles the dot under the client point; the modifier keys are not examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
     void OnLoad();
+    // Reads path into the sequence as LOAD does once its dialog has chosen it: from the command
+    // line and from a drop.
+    void LoadFile(const QString &path);
     void OnSave();
     void OnTest();
     void OnOpenPort();

@@ -27,8 +27,11 @@ void CMatrixDlg::MarkSaved() { m_saved = m_editor.Synced(); }
 
 void CMatrixDlg::OnLoad() {
     const QString path = m_modals.OpenFileName(this);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        LoadFile(path);
+}
+
+void CMatrixDlg::LoadFile(const QString &path) {
     SequenceLoad load;
     Change([&](Sequence &sequence) {
         load = LoadSequence(QFile::encodeName(path).toStdString(), sequence);
