@@ -54,6 +54,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const QSize client(DialogUnitsX(422), DialogUnitsY(95));
     setFixedSize(client);
+    setAcceptDrops(true);
     NewSurface();
     // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
     QFont dialogFont = font();

@@ -109,6 +109,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A single local file dropped on the window is loaded as LOAD would, after the question about
+    // unsaved work; Cancel keeps everything.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
     void closeEvent(QCloseEvent *event) override;
     // Enter in the port list's field runs Open Port; elsewhere it clicks the focused or default
@@ -134,8 +138,8 @@ private:
     // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
     // write failed (the failure was reported).
     bool Save();
-    // True when the window may end: the field is clean, or the user chose Discard, or Save and the
-    // save succeeded.
+    // True when the work may be given up, to end the window or to load a dropped file: the
+    // sequence is clean, or the user chose Discard, or Save and the save succeeded.
     bool MayEnd();
     // Shows the failure box of a file read or write, with the path and the system's reason, if
     // it failed.

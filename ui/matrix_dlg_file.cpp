@@ -4,8 +4,19 @@
 #include "core/sequence_file.h"
 #include "ui/modals.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <QTimer>
 #include <cstring>
+
+namespace {
+// The one local file a drag carries, or nothing when it carries anything else.
+QString DraggedFile(const QMimeData *data) {
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString();
+}
+} // namespace
 
 bool CMatrixDlg::MayEnd() {
     if (!IsDirty())
@@ -19,6 +30,23 @@ bool CMatrixDlg::MayEnd() {
         break;
     }
     return false;
+}
+
+void CMatrixDlg::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMatrixDlg::dropEvent(QDropEvent *event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the source waits for it while a box stands open.
+    QTimer::singleShot(0, this, [this, path] {
+        if (MayEnd())
+            LoadFile(path);
+    });
 }
 
 bool CMatrixDlg::IsDirty() { return !m_editor.Synced().SameFrames(m_saved); }

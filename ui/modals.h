@@ -33,7 +33,8 @@ public:
     // The help window: the mouse, the keys, the port names and the file format.
     virtual void ShowHelp(QWidget *owner) = 0;
 
-    // Whether to save the pattern's changes before the window ends: Save, Discard or Cancel (also
+    // Whether to save the pattern's changes before they are given up, as the window ends or a file
+    // is loaded over them: Save, Discard or Cancel (also
     // Escape and the close box).
     virtual UnsavedChoice AskUnsavedChanges(QWidget *owner) = 0;
 

@@ -71,7 +71,7 @@ UnsavedChoice QtModals::AskUnsavedChanges(QWidget *owner) {
     QMessageBox box(QMessageBox::Warning, kApplicationName,
                     QStringLiteral("The pattern has changes that are not saved."),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
-    box.setInformativeText(QStringLiteral("Save them before the program ends?"));
+    box.setInformativeText(QStringLiteral("Save them first?"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
