@@ -135,6 +135,8 @@ private:
     void Change(const std::function<void(Sequence &)> &change);
     // Records the sequence as saved: it is clean until it changes again.
     void MarkSaved();
+    // The folder of the file last loaded or saved, ending in a slash; empty before the first.
+    QString LastFolder() const;
     // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
     // write failed (the failure was reported).
     bool Save();
@@ -179,6 +181,8 @@ private:
     // The codes of the last frame playback or Live sent, while the port stays open.
     std::optional<ColumnSequence> m_sent;
     FramesWindow *m_framesWindow = nullptr;
+    // The file last loaded or saved, with its full path: the file dialogs start there.
+    QString m_lastFile;
     // The device of the last Open Port, for the box that says it went away.
     QString m_portDevice;
     bool m_layoutPending = true;

@@ -6,6 +6,7 @@
 
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
 #include <cstring>
@@ -54,7 +55,7 @@ bool CMatrixDlg::IsDirty() { return !m_editor.Synced().SameFrames(m_saved); }
 void CMatrixDlg::MarkSaved() { m_saved = m_editor.Synced(); }
 
 void CMatrixDlg::OnLoad() {
-    const QString path = m_modals.OpenFileName(this);
+    const QString path = m_modals.OpenFileName(this, LastFolder());
     if (!path.isEmpty())
         LoadFile(path);
 }
@@ -64,8 +65,10 @@ void CMatrixDlg::LoadFile(const QString &path) {
     Change([&](Sequence &sequence) {
         load = LoadSequence(QFile::encodeName(path).toStdString(), sequence);
     });
-    if (load.result == PatternFileResult::Ok)
+    if (load.result == PatternFileResult::Ok) {
         MarkSaved();
+        m_lastFile = QFileInfo(path).absoluteFilePath();
+    }
     ReportFile(path, load.result);
     if (load.unreadLine != 0)
         m_modals.ShowMessage(this, QString::fromStdString(UnreadLineMessage(load)),
@@ -75,7 +78,8 @@ void CMatrixDlg::LoadFile(const QString &path) {
 void CMatrixDlg::OnSave() { Save(); }
 
 bool CMatrixDlg::Save() {
-    const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
+    const QString path =
+        m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString(), m_lastFile);
     if (path.isEmpty())
         return false;
     const FileOutcome outcome =
@@ -84,7 +88,15 @@ bool CMatrixDlg::Save() {
     if (outcome != PatternFileResult::Ok)
         return false;
     MarkSaved();
+    m_lastFile = QFileInfo(path).absoluteFilePath();
     return true;
+}
+
+QString CMatrixDlg::LastFolder() const {
+    if (m_lastFile.isEmpty())
+        return {};
+    const QString folder = QFileInfo(m_lastFile).absolutePath();
+    return folder.endsWith('/') ? folder : folder + '/';
 }
 
 void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {

@@ -16,14 +16,15 @@ class Modals {
 public:
     virtual ~Modals() = default;
 
-    // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file.
-    // Empty when the user cancels.
-    virtual QString OpenFileName(QWidget *owner) = 0;
+    // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file, which
+    // starts in folder unless it is empty. Empty when the user cancels.
+    virtual QString OpenFileName(QWidget *owner, const QString &folder) = 0;
     // A file to write: chosen in a save dialog that asks before it replaces a file. nameFilter
     // lists the files shown ("PNG image (*.png)"); defaultSuffix is appended to a name that has
-    // none, unless it is empty. Empty when the user cancels.
+    // none, unless it is empty. start, unless empty, is the file the dialog offers or, ending in
+    // a slash, the folder it starts in. Empty when the user cancels.
     virtual QString SaveFileName(QWidget *owner, const QString &nameFilter,
-                                 const QString &defaultSuffix) = 0;
+                                 const QString &defaultSuffix, const QString &start) = 0;
     // Up to maxLength characters typed by the user, counted as the user sees them (see
     // TextCharacters): the field refuses one more. Nothing when the user cancels.
     virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;

@@ -13,8 +13,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-QString QtModals::OpenFileName(QWidget *owner) {
+QString QtModals::OpenFileName(QWidget *owner, const QString &folder) {
     QFileDialog dialog(owner);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // One entry, labelled "*.*", that lists every file, with or without a dot in its name.
@@ -25,13 +27,17 @@ QString QtModals::OpenFileName(QWidget *owner) {
 }
 
 QString QtModals::SaveFileName(QWidget *owner, const QString &nameFilter,
-                               const QString &defaultSuffix) {
+                               const QString &defaultSuffix, const QString &start) {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (start.endsWith(QLatin1Char('/')))
+        dialog.setDirectory(start);
+    else if (!start.isEmpty())
+        dialog.selectFile(start);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 

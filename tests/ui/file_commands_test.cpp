@@ -72,6 +72,39 @@ private slots:
         QCOMPARE(w.frame, Pattern());
     }
 
+    // Within a run the dialogs start where the last file was loaded or saved; a failure moves
+    // nothing.
+    void dialogsStartAtTheLastFile() {
+        QTemporaryDir first, second;
+        const QString loaded = WritePattern(first.filePath("loaded"), Pattern());
+        const QString saved = second.filePath("saved");
+        WindowFixture w;
+        w.dlg->OnLoad();
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.openFolder, QString());
+        QCOMPARE(w.modals.saveStart, QString());
+
+        w.modals.openAnswer = loaded;
+        w.dlg->OnLoad();
+        w.modals.saveAnswer.clear();
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.saveStart, loaded);
+
+        w.modals.saveAnswer = saved;
+        w.dlg->OnSave();
+        w.modals.openAnswer = QStringLiteral("/nonexistent/pattern");
+        w.dlg->OnLoad();
+        w.modals.saveAnswer = QStringLiteral("/nonexistent/pattern");
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.openFolder, second.path() + '/');
+        QCOMPARE(w.modals.saveStart, saved);
+        w.modals.saveAnswer.clear();
+        w.dlg->OnExportC();
+        QCOMPARE(w.modals.saveStart, second.path() + '/');
+        w.dlg->OnLoad();
+        QCOMPARE(w.modals.openFolder, second.path() + '/');
+    }
+
     void loadDoesNotClearFirst() {
         QTemporaryDir dir;
         const QString path = dir.filePath("short");
