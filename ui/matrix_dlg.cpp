@@ -1,12 +1,13 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/frame.h"
-#include "core/transforms.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
 #include "link/serial_port.h"
 #include "media/led_look.h"
 #include "ui/dialog_units.h"
+#include "ui/help_text.h"
+#include "ui/help_window.h"
 #include "ui/images.h"
 #include "ui/modals.h"
 #include "ui/resource.h"
@@ -112,91 +113,6 @@ void CMatrixDlg::OnInitDialog() {
     m_grid->setChecked(true);
 }
 
-void CMatrixDlg::CreateMenu() {
-    m_menu = new QMenu(this);
-    m_menuSeparator = m_menu->addSeparator();
-    QAction *about = m_menu->addAction(QStringLiteral("&A propos de Orvane..."));
-    connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-
-    AddCommand(QStringLiteral("&Undo"), {Qt::CTRL | Qt::Key_Z}, [this] { OnUndo(); });
-    AddCommand(QStringLiteral("&Redo"), {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
-               [this] { OnRedo(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("Shift &Left"), {Qt::CTRL | Qt::Key_Left},
-               [this] { Edit(ShiftLeft); });
-    AddCommand(QStringLiteral("Shift Ri&ght"), {Qt::CTRL | Qt::Key_Right},
-               [this] { Edit(ShiftRight); });
-    AddCommand(QStringLiteral("Shift U&p"), {Qt::CTRL | Qt::Key_Up}, [this] { Edit(ShiftUp); });
-    AddCommand(QStringLiteral("Shift &Down"), {Qt::CTRL | Qt::Key_Down},
-               [this] { Edit(ShiftDown); });
-    AddCommand(QStringLiteral("&Invert"), {Qt::CTRL | Qt::Key_I}, [this] { Edit(Invert); });
-    AddCommand(QStringLiteral("&Mirror Left-Right"), {Qt::CTRL | Qt::Key_M},
-               [this] { Edit(MirrorLeftRight); });
-    AddCommand(QStringLiteral("Mirror Top-&Bottom"), {Qt::CTRL | Qt::SHIFT | Qt::Key_M},
-               [this] { Edit(MirrorTopBottom); });
-    AddCommand(QStringLiteral("&Text..."), {Qt::CTRL | Qt::Key_T}, [this] { OnText(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("&Copy"), {Qt::CTRL | Qt::Key_C}, [this] { OnCopy(); });
-    AddCommand(QStringLiteral("Pa&ste"), {Qt::CTRL | Qt::Key_V}, [this] { OnPaste(); });
-    AddCommand(QStringLiteral("Export P&NG..."), {Qt::CTRL | Qt::Key_E}, [this] { OnExportPng(); });
-    AddCommand(QStringLiteral("E&xport C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
-               [this] { OnExportC(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    auto *frames = new QMenu(QStringLiteral("&Frames"), m_menu);
-    m_menu->insertMenu(m_menuSeparator, frames);
-    const auto frame = [&](const QString &text, QKeyCombination key, FrameOperation operation) {
-        AddCommand(
-            text, {key}, [this, operation] { OnFrameOperation(operation); }, frames);
-    };
-    AddCommand(
-        QStringLiteral("Frames &Window..."), {Qt::CTRL | Qt::Key_F}, [this] { OnFrames(); },
-        frames);
-    frames->addSeparator();
-    frame(QStringLiteral("&Insert Frame"), Qt::Key_Insert, FrameOperation::InsertBlank);
-    frame(QStringLiteral("D&uplicate Frame"), Qt::CTRL | Qt::Key_D, FrameOperation::Duplicate);
-    frame(QStringLiteral("&Delete Frame"), Qt::CTRL | Qt::Key_Delete, FrameOperation::Delete);
-    frame(QStringLiteral("Move &Earlier"), Qt::CTRL | Qt::Key_PageUp, FrameOperation::MoveEarlier);
-    frame(QStringLiteral("Move La&ter"), Qt::CTRL | Qt::Key_PageDown, FrameOperation::MoveLater);
-    frames->addSeparator();
-    frame(QStringLiteral("&First Frame"), Qt::Key_Home, FrameOperation::GoFirst);
-    frame(QStringLiteral("P&revious Frame"), Qt::Key_PageUp, FrameOperation::GoPrevious);
-    frame(QStringLiteral("&Next Frame"), Qt::Key_PageDown, FrameOperation::GoNext);
-    frame(QStringLiteral("&Last Frame"), Qt::Key_End, FrameOperation::GoLast);
-    frames->addSeparator();
-    AddCommand(
-        QStringLiteral("&Play / Stop"), {Qt::Key_F5}, [this] { OnPlay(); }, frames);
-    m_loopEntry = AddCommand(
-        QStringLiteral("L&oop"), {Qt::CTRL | Qt::Key_L},
-        [this] { OnLoop(m_loopEntry->isChecked()); }, frames);
-    m_liveEntry = AddCommand(
-        QStringLiteral("Li&ve"), {Qt::CTRL | Qt::SHIFT | Qt::Key_L},
-        [this] { OnLive(m_liveEntry->isChecked()); }, frames);
-    m_loopEntry->setCheckable(true);
-    m_liveEntry->setCheckable(true);
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("&Help"), {QKeySequence::HelpContents}, [this] { OnHelp(); });
-
-    auto *keyboardMenu = new QAction(this);
-    keyboardMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
-    connect(keyboardMenu, &QAction::triggered, this,
-            [this] { OpenMenu(mapToGlobal(rect().center())); });
-    addAction(keyboardMenu);
-}
-
-QAction *CMatrixDlg::AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                                const std::function<void()> &command, QMenu *submenu) {
-    auto *action = new QAction(text, this);
-    action->setShortcuts(keys);
-    action->setShortcutVisibleInContextMenu(true);
-    connect(action, &QAction::triggered, this, command);
-    if (submenu)
-        submenu->addAction(action);
-    else
-        m_menu->insertAction(m_menuSeparator, action);
-    addAction(action);
-    return action;
-}
-
 void CMatrixDlg::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
 
 void CMatrixDlg::contextMenuEvent(QContextMenuEvent *event) {
@@ -214,7 +130,13 @@ void CMatrixDlg::OnSysCommand(unsigned command) {
         m_modals.ShowAbout(this);
 }
 
-void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
+void CMatrixDlg::OnHelp() {
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(HelpHtml(Commands()), this);
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
+}
 
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 

@@ -4,6 +4,7 @@
 #include "core/playback_schedule.h"
 #include "core/sequence_editor.h"
 #include "ui/led_field.h"
+#include "ui/window_commands.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -53,7 +54,11 @@ public:
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
     void OnSysCommand(unsigned command);
+    // Opens the non-modal help window, or brings it to the front.
     void OnHelp();
+    // The window's commands, in menu order: the menu, the shortcuts and the help are built from
+    // them.
+    static const std::vector<WindowCommand> &Commands();
 
     // The editing commands of the window's menu. Each change to the frame or the sequence is one
     // undo step, and each stops playback first.
@@ -86,6 +91,8 @@ public:
     const Sequence &CurrentSequence() { return m_editor.Synced(); }
     // The Frames window, once OnFrames has opened it.
     FramesWindow *Frames() const { return m_framesWindow; }
+    // The help window, once OnHelp has opened it.
+    QWidget *Help() const { return m_helpWindow; }
 
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
@@ -125,11 +132,8 @@ protected:
 private:
     void CreateControls();
     void OnInitDialog();
+    // Builds the window's menu and shortcuts from Commands().
     void CreateMenu();
-    // Adds an entry with its shortcut above the menu's separator, or at the end of submenu; the
-    // shortcut works while the menu is closed.
-    QAction *AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                        const std::function<void()> &command, QMenu *submenu = nullptr);
     // Applies change to the field, or to the sequence, as one undo step, after stopping playback.
     void Edit(const std::function<void(DotMatrixFrame &)> &change);
     void Change(const std::function<void(Sequence &)> &change);
@@ -181,6 +185,7 @@ private:
     // The codes of the last frame playback or Live sent, while the port stays open.
     std::optional<ColumnSequence> m_sent;
     FramesWindow *m_framesWindow = nullptr;
+    QWidget *m_helpWindow = nullptr;
     // The file last loaded or saved, with its full path: the file dialogs start there.
     QString m_lastFile;
     // The device of the last Open Port, for the box that says it went away.
@@ -192,7 +197,6 @@ private:
     QPoint m_strokeLast;
 
     QMenu *m_menu = nullptr;
-    QAction *m_menuSeparator = nullptr;
     QAction *m_loopEntry = nullptr;
     QAction *m_liveEntry = nullptr;
     QPushButton *m_test = nullptr;

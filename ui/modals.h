@@ -31,8 +31,6 @@ public:
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;
-    // The help window: the mouse, the keys, the port names and the file format.
-    virtual void ShowHelp(QWidget *owner) = 0;
 
     // Whether to save the pattern's changes before they are given up, as the window ends or a file
     // is loaded over them: Save, Discard or Cancel (also

@@ -1,17 +1,13 @@
 #include "ui/qt_modals.h"
 
 #include "ui/about_dlg.h"
-#include "ui/help_text.h"
 #include "ui/matrix_app.h"
 #include "ui/typed_text.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
 QString QtModals::OpenFileName(QWidget *owner, const QString &folder) {
     QFileDialog dialog(owner);
@@ -57,20 +53,6 @@ std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, i
 void QtModals::ShowAbout(QWidget *owner) {
     CAboutDlg about(owner);
     about.exec();
-}
-
-void QtModals::ShowHelp(QWidget *owner) {
-    QDialog help(owner);
-    help.setWindowTitle(QStringLiteral("%1 help").arg(kApplicationName));
-    auto *text = new QTextBrowser(&help);
-    text->setHtml(HelpHtml());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &help);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &help, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&help);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    help.resize(520, 560);
-    help.exec();
 }
 
 UnsavedChoice QtModals::AskUnsavedChanges(QWidget *owner) {

@@ -10,7 +10,6 @@ public:
                          const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
     void ShowAbout(QWidget *owner) override;
-    void ShowHelp(QWidget *owner) override;
     UnsavedChoice AskUnsavedChanges(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override;

@@ -31,7 +31,6 @@ public:
         return textAnswer;
     }
     void ShowAbout(QWidget *) override { ++aboutShown; }
-    void ShowHelp(QWidget *) override { ++helpShown; }
     UnsavedChoice AskUnsavedChanges(QWidget *) override {
         ++unsavedAsked;
         return unsavedAnswer;
@@ -52,7 +51,6 @@ public:
     std::optional<QString> textAnswer; // nothing: the user cancels
     int textMaxLength = 0;
     int aboutShown = 0;
-    int helpShown = 0;
     UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int unsavedAsked = 0;
     std::vector<Shown> messages;

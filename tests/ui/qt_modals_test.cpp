@@ -197,16 +197,8 @@ private slots:
         QCOMPARE(*text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
     }
 
-    void helpAndAboutShowTheirWholeTexts() {
+    void aboutShowsItsWholeText() {
         QWidget owner;
-        QtModals modals;
-        WhenModalOpens([&](QWidget *help) {
-            QCOMPARE(help->windowTitle(), QStringLiteral("Orvane help"));
-            QVERIFY(LabelsThatDoNotFit(help).isEmpty());
-            help->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
-        });
-        modals.ShowHelp(&owner);
-
         CAboutDlg about(&owner);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
