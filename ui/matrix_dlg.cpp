@@ -10,11 +10,11 @@
 #include "ui/help_window.h"
 #include "ui/images.h"
 #include "ui/modals.h"
+#include "ui/port_list.h"
 #include "ui/resource.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -76,7 +76,7 @@ void CMatrixDlg::CreateControls() {
     m_test = AddButton(this, "test", QStringLiteral("TEST"), DialogRect(237, 79, 50, 14));
     connect(m_test, &QPushButton::clicked, this, &CMatrixDlg::OnTest);
 
-    m_portList = new QComboBox(this);
+    m_portList = new PortList(this);
     m_portList->setObjectName("portList");
     m_portList->setEditable(true);
     // Typed text never becomes an entry; Open Port reads it (see ChoosePort).

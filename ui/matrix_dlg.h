@@ -18,7 +18,7 @@ class DotMatrixFrame;
 struct SerialPort;
 class Modals;
 class QCheckBox;
-class QComboBox;
+class PortList;
 class QPushButton;
 class QMenu;
 class QAction;
@@ -200,6 +200,6 @@ private:
     QAction *m_loopEntry = nullptr;
     QAction *m_liveEntry = nullptr;
     QPushButton *m_test = nullptr;
-    QComboBox *m_portList = nullptr;
+    PortList *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;
 };
