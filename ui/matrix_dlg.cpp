@@ -9,6 +9,7 @@
 #include "ui/help_text.h"
 #include "ui/help_window.h"
 #include "ui/images.h"
+#include "ui/led_cursor.h"
 #include "ui/modals.h"
 #include "ui/port_list.h"
 #include "ui/resource.h"
@@ -96,6 +97,27 @@ void CMatrixDlg::CreateControls() {
     m_grid = new QCheckBox(QStringLiteral("Grid"), this);
     m_grid->setObjectName("grid");
     m_grid->setGeometry(DialogRect(303, 80, 41, 10));
+
+    // Last in the Tab order, after Grid. Space toggles the dot under its cursor as a click would.
+    auto *field = new LedCursor(this);
+    field->setObjectName("field");
+    connect(field, &LedCursor::toggleChosen, this, [this](DotAddress dot) {
+        Edit([dot](DotMatrixFrame &frame) { frame.Toggle(dot.cell, dot.row, dot.column); });
+    });
+
+    // For screen readers, which would otherwise read "SAVE " with its blank, or nothing at all
+    // for the field and the port list.
+    const std::pair<QWidget *, const char *> names[] = {
+        {exit, "Exit"},           {save, "Save"},
+        {load, "Load"},           {m_test, "Test: send the pattern to the display"},
+        {m_portList, "Com port"}, {openPort, "Open Port"},
+        {clear, "Clear"},         {m_grid, "Grid"},
+        {field, "LED field"},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(QString::fromLatin1(name));
+    field->setAccessibleDescription(
+        QStringLiteral("Arrow keys move the cursor dot; Space toggles it."));
 
     exit->setDefault(true);
 }
