@@ -69,8 +69,13 @@ std::string FormatSequence(const Sequence &sequence) {
     std::string text;
     for (std::size_t i = 0; i < sequence.Count(); ++i) {
         text += FormatPattern(sequence.At(i).frame);
-        if (const int ms = sequence.At(i).durationMs; ms != kDefaultDurationMs)
-            text += " " + std::to_string(ms) + "ms";
+        if (const int ms = sequence.At(i).durationMs; ms != kDefaultDurationMs) {
+            // Appended piece by piece: GCC 12 misreads " " + a temporary string as an overlapping
+            // copy (-Wrestrict) in an optimised build.
+            text += ' ';
+            text += std::to_string(ms);
+            text += "ms";
+        }
         if (sequence.Count() > 1)
             text += '\n';
     }
