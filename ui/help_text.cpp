@@ -2,7 +2,24 @@
 
 #include "link/port_names.h"
 
-QString HelpHtml() {
+QString KeysText(const QList<QKeySequence> &keys) {
+    QStringList texts;
+    for (const QKeySequence &key : keys)
+        texts.append(key.toString(QKeySequence::NativeText));
+    return texts.join(QStringLiteral(", "));
+}
+
+QString HelpHtml(const std::vector<WindowCommand> &commands) {
+    QString rows;
+    bool inFrames = false;
+    for (const WindowCommand &command : commands) {
+        if (command.menu == CommandMenu::Frames && !inFrames)
+            rows += QStringLiteral("<tr><td colspan='3'><b>Frames submenu</b></td></tr>");
+        inFrames = command.menu == CommandMenu::Frames;
+        rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
+                    .arg(QString(command.text).remove(QLatin1Char('&')).toHtmlEscaped(),
+                         KeysText(command.keys).toHtmlEscaped(), command.help.toHtmlEscaped());
+    }
     QString ports;
     for (const std::string &name : PortListNames()) {
         if (name.empty())
@@ -15,17 +32,19 @@ QString HelpHtml() {
                "<h3>Drawing</h3>"
                "<p>A left click toggles the dot under the pointer; the field shows it within "
                "100 ms. CLEAR darkens every dot. Grid shows or hides the rings of unlit dots. "
+               "From the keyboard, Tab to the field (after Grid): the arrow keys move a cursor "
+               "dot and Space toggles it. "
                "A right click, the Menu key or Shift+F10 opens the window's menu.</p>"
-               "<h3>Keys</h3>"
+               "<h3>Commands</h3>"
+               "<p>Each is an entry of the window's menu; its keys work while the menu is "
+               "closed.</p>"
+               "<table cellspacing='4'>%2</table>"
+               "<h3>Other keys</h3>"
                "<table><tr><td>Tab, Shift+Tab</td><td>move between the controls</td></tr>"
                "<tr><td>Enter</td><td>clicks the focused button (EXIT at start); in the port "
                "list it runs Open Port</td></tr>"
                "<tr><td>Escape</td><td>runs SAVE; it never closes the window</td></tr>"
-               "<tr><td>Page Up, Page Down; Home, End</td><td>the previous, next; first, last "
-               "frame</td></tr>"
-               "<tr><td>Ctrl+F</td><td>the Frames window</td></tr>"
-               "<tr><td>F5</td><td>Play or Stop</td></tr>"
-               "<tr><td>F1</td><td>this help</td></tr>"
+               "<tr><td>Shift+F10, Menu</td><td>open the window's menu</td></tr>"
                "<tr><td>Alt+F4</td><td>ends the program; unsaved changes are asked about "
                "first</td></tr></table>"
                "<h3>Ports</h3>"
@@ -36,7 +55,9 @@ QString HelpHtml() {
                "(for example ORVANE_COM4=/dev/ttyUSB0) to choose another device for an "
                "entry.</p><table>%1</table>"
                "<h3>Pattern files</h3>"
-               "<p>One line of 40 entries written <tt>0xHH,</tt>, 200 characters in all: the "
+               "<p>A file named on the command line (<tt>orvane FILE</tt>) or dropped on the "
+               "window is loaded as LOAD would. "
+               "One line of 40 entries written <tt>0xHH,</tt>, 200 characters in all: the "
                "column codes of cell 0 columns 0-4, then cell 1, up to cell 7. In a code, bit 7 "
                "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>"
                "<h3>Sequences</h3>"
@@ -45,5 +66,5 @@ QString HelpHtml() {
                "sends each to the display; Live sends every change by the next tick. A sequence "
                "file has one pattern line per frame, each ended by a line feed, a duration other "
                "than 200 ms following as <tt> 500ms</tt>.</p>")
-        .arg(ports);
+        .arg(ports, rows);
 }

@@ -1,10 +1,18 @@
 #include "link/process_setup.h"
+#include "ui/command_line.h"
 #include "ui/matrix_app.h"
+
+#include <cstdio>
 
 int main(int argc, char **argv) {
     PrepareProcess();
     CMatrixApp app(argc, argv);
-    app.InitInstance();
+    const CommandLine line = ParseCommandLine(app.arguments());
+    if (line.exitCode) {
+        std::fputs(line.text.toLocal8Bit().constData(), *line.exitCode == 0 ? stdout : stderr);
+        return *line.exitCode;
+    }
+    app.InitInstance(line.file);
     EndByStopSignal();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "ui/qt_modals.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 namespace {
 // The process-wide state, alive for the whole run.
@@ -20,13 +21,14 @@ CMatrixApp::CMatrixApp(int &argc, char **argv) : QApplication(argc, argv) {
     setDesktopFileName(QStringLiteral("orvane"));
 }
 
-bool CMatrixApp::InitInstance() {
+bool CMatrixApp::InitInstance(const QString &startFile) {
     QtModals modals;
-    RunMainWindow(g_frame, g_port, modals);
+    RunMainWindow(g_frame, g_port, modals, startFile);
     return false;
 }
 
-void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals) {
+void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
+                   const QString &startFile) {
     CatchStopSignals();
     CMatrixDlg dlg(frame, port, modals);
     // The self-pipe stays readable once a signal came, so the notifier is switched off after its
@@ -36,6 +38,9 @@ void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals) {
         stop.setEnabled(false);
         QCoreApplication::exit(0);
     });
+    // From the window's own loop, so that a failure box stands over the window shown.
+    if (!startFile.isEmpty())
+        QTimer::singleShot(0, &dlg, [&dlg, &startFile] { dlg.LoadFile(startFile); });
     dlg.exec();
     if (StateOf(port.handle) == PortState::Open) {
         ClosePort(port.handle);

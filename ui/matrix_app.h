@@ -16,11 +16,14 @@ class CMatrixApp : public QApplication {
 public:
     CMatrixApp(int &argc, char **argv);
 
-    // Runs the main window modally. Returns false: the application ends when the window does.
-    bool InitInstance();
+    // Runs the main window modally, loading startFile first unless it is empty. Returns false: the
+    // application ends when the window does.
+    bool InitInstance(const QString &startFile = {});
 };
 
 // Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
 // SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
-// modal window open over it at once, asking nothing.
-void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals);
+// modal window open over it at once, asking nothing. A startFile that is not empty is loaded as
+// LOAD would, once the window shows.
+void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
+                   const QString &startFile = {});

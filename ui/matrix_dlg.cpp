@@ -1,19 +1,21 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/frame.h"
-#include "core/transforms.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
 #include "link/serial_port.h"
 #include "media/led_look.h"
 #include "ui/dialog_units.h"
+#include "ui/help_text.h"
+#include "ui/help_window.h"
 #include "ui/images.h"
+#include "ui/led_cursor.h"
 #include "ui/modals.h"
+#include "ui/port_list.h"
 #include "ui/resource.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -54,6 +56,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const QSize client(DialogUnitsX(422), DialogUnitsY(95));
     setFixedSize(client);
+    setAcceptDrops(true);
     NewSurface();
     // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
     QFont dialogFont = font();
@@ -74,7 +77,7 @@ void CMatrixDlg::CreateControls() {
     m_test = AddButton(this, "test", QStringLiteral("TEST"), DialogRect(237, 79, 50, 14));
     connect(m_test, &QPushButton::clicked, this, &CMatrixDlg::OnTest);
 
-    m_portList = new QComboBox(this);
+    m_portList = new PortList(this);
     m_portList->setObjectName("portList");
     m_portList->setEditable(true);
     // Typed text never becomes an entry; Open Port reads it (see ChoosePort).
@@ -95,6 +98,27 @@ void CMatrixDlg::CreateControls() {
     m_grid->setObjectName("grid");
     m_grid->setGeometry(DialogRect(303, 80, 41, 10));
 
+    // Last in the Tab order, after Grid. Space toggles the dot under its cursor as a click would.
+    auto *field = new LedCursor(this);
+    field->setObjectName("field");
+    connect(field, &LedCursor::toggleChosen, this, [this](DotAddress dot) {
+        Edit([dot](DotMatrixFrame &frame) { frame.Toggle(dot.cell, dot.row, dot.column); });
+    });
+
+    // For screen readers, which would otherwise read "SAVE " with its blank, or nothing at all
+    // for the field and the port list.
+    const std::pair<QWidget *, const char *> names[] = {
+        {exit, "Exit"},           {save, "Save"},
+        {load, "Load"},           {m_test, "Test: send the pattern to the display"},
+        {m_portList, "Com port"}, {openPort, "Open Port"},
+        {clear, "Clear"},         {m_grid, "Grid"},
+        {field, "LED field"},
+    };
+    for (const auto &[control, name] : names)
+        control->setAccessibleName(QString::fromLatin1(name));
+    field->setAccessibleDescription(
+        QStringLiteral("Arrow keys move the cursor dot; Space toggles it."));
+
     exit->setDefault(true);
 }
 
@@ -109,91 +133,6 @@ void CMatrixDlg::OnInitDialog() {
     startTimer(kTickMs, Qt::PreciseTimer);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
-}
-
-void CMatrixDlg::CreateMenu() {
-    m_menu = new QMenu(this);
-    m_menuSeparator = m_menu->addSeparator();
-    QAction *about = m_menu->addAction(QStringLiteral("&A propos de Orvane..."));
-    connect(about, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
-
-    AddCommand(QStringLiteral("&Undo"), {Qt::CTRL | Qt::Key_Z}, [this] { OnUndo(); });
-    AddCommand(QStringLiteral("&Redo"), {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y},
-               [this] { OnRedo(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("Shift &Left"), {Qt::CTRL | Qt::Key_Left},
-               [this] { Edit(ShiftLeft); });
-    AddCommand(QStringLiteral("Shift Ri&ght"), {Qt::CTRL | Qt::Key_Right},
-               [this] { Edit(ShiftRight); });
-    AddCommand(QStringLiteral("Shift U&p"), {Qt::CTRL | Qt::Key_Up}, [this] { Edit(ShiftUp); });
-    AddCommand(QStringLiteral("Shift &Down"), {Qt::CTRL | Qt::Key_Down},
-               [this] { Edit(ShiftDown); });
-    AddCommand(QStringLiteral("&Invert"), {Qt::CTRL | Qt::Key_I}, [this] { Edit(Invert); });
-    AddCommand(QStringLiteral("&Mirror Left-Right"), {Qt::CTRL | Qt::Key_M},
-               [this] { Edit(MirrorLeftRight); });
-    AddCommand(QStringLiteral("Mirror Top-&Bottom"), {Qt::CTRL | Qt::SHIFT | Qt::Key_M},
-               [this] { Edit(MirrorTopBottom); });
-    AddCommand(QStringLiteral("&Text..."), {Qt::CTRL | Qt::Key_T}, [this] { OnText(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("&Copy"), {Qt::CTRL | Qt::Key_C}, [this] { OnCopy(); });
-    AddCommand(QStringLiteral("Pa&ste"), {Qt::CTRL | Qt::Key_V}, [this] { OnPaste(); });
-    AddCommand(QStringLiteral("Export P&NG..."), {Qt::CTRL | Qt::Key_E}, [this] { OnExportPng(); });
-    AddCommand(QStringLiteral("E&xport C..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
-               [this] { OnExportC(); });
-    m_menu->insertSeparator(m_menuSeparator);
-    auto *frames = new QMenu(QStringLiteral("&Frames"), m_menu);
-    m_menu->insertMenu(m_menuSeparator, frames);
-    const auto frame = [&](const QString &text, QKeyCombination key, FrameOperation operation) {
-        AddCommand(
-            text, {key}, [this, operation] { OnFrameOperation(operation); }, frames);
-    };
-    AddCommand(
-        QStringLiteral("Frames &Window..."), {Qt::CTRL | Qt::Key_F}, [this] { OnFrames(); },
-        frames);
-    frames->addSeparator();
-    frame(QStringLiteral("&Insert Frame"), Qt::Key_Insert, FrameOperation::InsertBlank);
-    frame(QStringLiteral("D&uplicate Frame"), Qt::CTRL | Qt::Key_D, FrameOperation::Duplicate);
-    frame(QStringLiteral("&Delete Frame"), Qt::CTRL | Qt::Key_Delete, FrameOperation::Delete);
-    frame(QStringLiteral("Move &Earlier"), Qt::CTRL | Qt::Key_PageUp, FrameOperation::MoveEarlier);
-    frame(QStringLiteral("Move La&ter"), Qt::CTRL | Qt::Key_PageDown, FrameOperation::MoveLater);
-    frames->addSeparator();
-    frame(QStringLiteral("&First Frame"), Qt::Key_Home, FrameOperation::GoFirst);
-    frame(QStringLiteral("P&revious Frame"), Qt::Key_PageUp, FrameOperation::GoPrevious);
-    frame(QStringLiteral("&Next Frame"), Qt::Key_PageDown, FrameOperation::GoNext);
-    frame(QStringLiteral("&Last Frame"), Qt::Key_End, FrameOperation::GoLast);
-    frames->addSeparator();
-    AddCommand(
-        QStringLiteral("&Play / Stop"), {Qt::Key_F5}, [this] { OnPlay(); }, frames);
-    m_loopEntry = AddCommand(
-        QStringLiteral("L&oop"), {Qt::CTRL | Qt::Key_L},
-        [this] { OnLoop(m_loopEntry->isChecked()); }, frames);
-    m_liveEntry = AddCommand(
-        QStringLiteral("Li&ve"), {Qt::CTRL | Qt::SHIFT | Qt::Key_L},
-        [this] { OnLive(m_liveEntry->isChecked()); }, frames);
-    m_loopEntry->setCheckable(true);
-    m_liveEntry->setCheckable(true);
-    m_menu->insertSeparator(m_menuSeparator);
-    AddCommand(QStringLiteral("&Help"), {QKeySequence::HelpContents}, [this] { OnHelp(); });
-
-    auto *keyboardMenu = new QAction(this);
-    keyboardMenu->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10));
-    connect(keyboardMenu, &QAction::triggered, this,
-            [this] { OpenMenu(mapToGlobal(rect().center())); });
-    addAction(keyboardMenu);
-}
-
-QAction *CMatrixDlg::AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                                const std::function<void()> &command, QMenu *submenu) {
-    auto *action = new QAction(text, this);
-    action->setShortcuts(keys);
-    action->setShortcutVisibleInContextMenu(true);
-    connect(action, &QAction::triggered, this, command);
-    if (submenu)
-        submenu->addAction(action);
-    else
-        m_menu->insertAction(m_menuSeparator, action);
-    addAction(action);
-    return action;
 }
 
 void CMatrixDlg::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
@@ -213,7 +152,13 @@ void CMatrixDlg::OnSysCommand(unsigned command) {
         m_modals.ShowAbout(this);
 }
 
-void CMatrixDlg::OnHelp() { m_modals.ShowHelp(this); }
+void CMatrixDlg::OnHelp() {
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(HelpHtml(Commands()), this);
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
+}
 
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 

@@ -4,6 +4,7 @@
 #include "core/playback_schedule.h"
 #include "core/sequence_editor.h"
 #include "ui/led_field.h"
+#include "ui/window_commands.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -17,7 +18,7 @@ class DotMatrixFrame;
 struct SerialPort;
 class Modals;
 class QCheckBox;
-class QComboBox;
+class PortList;
 class QPushButton;
 class QMenu;
 class QAction;
@@ -40,6 +41,9 @@ public:
     // Toggles the dot under the client point; the modifier keys are not examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
     void OnLoad();
+    // Reads path into the sequence as LOAD does once its dialog has chosen it: from the command
+    // line and from a drop.
+    void LoadFile(const QString &path);
     void OnSave();
     void OnTest();
     void OnOpenPort();
@@ -50,7 +54,11 @@ public:
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
     void OnSysCommand(unsigned command);
+    // Opens the non-modal help window, or brings it to the front.
     void OnHelp();
+    // The window's commands, in menu order: the menu, the shortcuts and the help are built from
+    // them.
+    static const std::vector<WindowCommand> &Commands();
 
     // The editing commands of the window's menu. Each change to the frame or the sequence is one
     // undo step, and each stops playback first.
@@ -83,6 +91,8 @@ public:
     const Sequence &CurrentSequence() { return m_editor.Synced(); }
     // The Frames window, once OnFrames has opened it.
     FramesWindow *Frames() const { return m_framesWindow; }
+    // The help window, once OnHelp has opened it.
+    QWidget *Help() const { return m_helpWindow; }
 
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
@@ -106,6 +116,10 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A single local file dropped on the window is loaded as LOAD would, after the question about
+    // unsaved work; Cancel keeps everything.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
     void closeEvent(QCloseEvent *event) override;
     // Enter in the port list's field runs Open Port; elsewhere it clicks the focused or default
@@ -118,21 +132,20 @@ protected:
 private:
     void CreateControls();
     void OnInitDialog();
+    // Builds the window's menu and shortcuts from Commands().
     void CreateMenu();
-    // Adds an entry with its shortcut above the menu's separator, or at the end of submenu; the
-    // shortcut works while the menu is closed.
-    QAction *AddCommand(const QString &text, const QList<QKeySequence> &keys,
-                        const std::function<void()> &command, QMenu *submenu = nullptr);
     // Applies change to the field, or to the sequence, as one undo step, after stopping playback.
     void Edit(const std::function<void(DotMatrixFrame &)> &change);
     void Change(const std::function<void(Sequence &)> &change);
     // Records the sequence as saved: it is clean until it changes again.
     void MarkSaved();
+    // The folder of the file last loaded or saved, ending in a slash; empty before the first.
+    QString LastFolder() const;
     // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
     // write failed (the failure was reported).
     bool Save();
-    // True when the window may end: the field is clean, or the user chose Discard, or Save and the
-    // save succeeded.
+    // True when the work may be given up, to end the window or to load a dropped file: the
+    // sequence is clean, or the user chose Discard, or Save and the save succeeded.
     bool MayEnd();
     // Shows the failure box of a file read or write, with the path and the system's reason, if
     // it failed.
@@ -172,6 +185,9 @@ private:
     // The codes of the last frame playback or Live sent, while the port stays open.
     std::optional<ColumnSequence> m_sent;
     FramesWindow *m_framesWindow = nullptr;
+    QWidget *m_helpWindow = nullptr;
+    // The file last loaded or saved, with its full path: the file dialogs start there.
+    QString m_lastFile;
     // The device of the last Open Port, for the box that says it went away.
     QString m_portDevice;
     bool m_layoutPending = true;
@@ -181,10 +197,9 @@ private:
     QPoint m_strokeLast;
 
     QMenu *m_menu = nullptr;
-    QAction *m_menuSeparator = nullptr;
     QAction *m_loopEntry = nullptr;
     QAction *m_liveEntry = nullptr;
     QPushButton *m_test = nullptr;
-    QComboBox *m_portList = nullptr;
+    PortList *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;
 };

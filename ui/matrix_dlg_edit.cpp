@@ -79,7 +79,7 @@ void CMatrixDlg::OnExportC() {
 
 void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
                             const QByteArray &bytes) {
-    const QString path = m_modals.SaveFileName(this, nameFilter, suffix);
+    const QString path = m_modals.SaveFileName(this, nameFilter, suffix, LastFolder());
     if (!path.isEmpty())
         ReportFile(path, WriteFileReplacing(QFile::encodeName(path).toStdString(),
                                             std::string_view(bytes.constData(), bytes.size())));

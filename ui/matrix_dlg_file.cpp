@@ -4,8 +4,20 @@
 #include "core/sequence_file.h"
 #include "ui/modals.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
 #include <cstring>
+
+namespace {
+// The one local file a drag carries, or nothing when it carries anything else.
+QString DraggedFile(const QMimeData *data) {
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString();
+}
+} // namespace
 
 bool CMatrixDlg::MayEnd() {
     if (!IsDirty())
@@ -21,20 +33,42 @@ bool CMatrixDlg::MayEnd() {
     return false;
 }
 
+void CMatrixDlg::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMatrixDlg::dropEvent(QDropEvent *event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the source waits for it while a box stands open.
+    QTimer::singleShot(0, this, [this, path] {
+        if (MayEnd())
+            LoadFile(path);
+    });
+}
+
 bool CMatrixDlg::IsDirty() { return !m_editor.Synced().SameFrames(m_saved); }
 
 void CMatrixDlg::MarkSaved() { m_saved = m_editor.Synced(); }
 
 void CMatrixDlg::OnLoad() {
-    const QString path = m_modals.OpenFileName(this);
-    if (path.isEmpty())
-        return;
+    const QString path = m_modals.OpenFileName(this, LastFolder());
+    if (!path.isEmpty())
+        LoadFile(path);
+}
+
+void CMatrixDlg::LoadFile(const QString &path) {
     SequenceLoad load;
     Change([&](Sequence &sequence) {
         load = LoadSequence(QFile::encodeName(path).toStdString(), sequence);
     });
-    if (load.result == PatternFileResult::Ok)
+    if (load.result == PatternFileResult::Ok) {
         MarkSaved();
+        m_lastFile = QFileInfo(path).absoluteFilePath();
+    }
     ReportFile(path, load.result);
     if (load.unreadLine != 0)
         m_modals.ShowMessage(this, QString::fromStdString(UnreadLineMessage(load)),
@@ -44,7 +78,8 @@ void CMatrixDlg::OnLoad() {
 void CMatrixDlg::OnSave() { Save(); }
 
 bool CMatrixDlg::Save() {
-    const QString path = m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString());
+    const QString path =
+        m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString(), m_lastFile);
     if (path.isEmpty())
         return false;
     const FileOutcome outcome =
@@ -53,7 +88,15 @@ bool CMatrixDlg::Save() {
     if (outcome != PatternFileResult::Ok)
         return false;
     MarkSaved();
+    m_lastFile = QFileInfo(path).absoluteFilePath();
     return true;
+}
+
+QString CMatrixDlg::LastFolder() const {
+    if (m_lastFile.isEmpty())
+        return {};
+    const QString folder = QFileInfo(m_lastFile).absolutePath();
+    return folder.endsWith('/') ? folder : folder + '/';
 }
 
 void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {

@@ -5,8 +5,7 @@
 #include "link/port_names.h"
 #include "link/serial_port.h"
 #include "ui/modals.h"
-
-#include <QComboBox>
+#include "ui/port_list.h"
 
 void CMatrixDlg::OnTest() {
     // With no open port every write fails, and that is no news: TEST is disabled then.

@@ -16,24 +16,24 @@ class Modals {
 public:
     virtual ~Modals() = default;
 
-    // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file.
-    // Empty when the user cancels.
-    virtual QString OpenFileName(QWidget *owner) = 0;
+    // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file, which
+    // starts in folder unless it is empty. Empty when the user cancels.
+    virtual QString OpenFileName(QWidget *owner, const QString &folder) = 0;
     // A file to write: chosen in a save dialog that asks before it replaces a file. nameFilter
     // lists the files shown ("PNG image (*.png)"); defaultSuffix is appended to a name that has
-    // none, unless it is empty. Empty when the user cancels.
+    // none, unless it is empty. start, unless empty, is the file the dialog offers or, ending in
+    // a slash, the folder it starts in. Empty when the user cancels.
     virtual QString SaveFileName(QWidget *owner, const QString &nameFilter,
-                                 const QString &defaultSuffix) = 0;
+                                 const QString &defaultSuffix, const QString &start) = 0;
     // Up to maxLength characters typed by the user, counted as the user sees them (see
     // TextCharacters): the field refuses one more. Nothing when the user cancels.
     virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;
-    // The help window: the mouse, the keys, the port names and the file format.
-    virtual void ShowHelp(QWidget *owner) = 0;
 
-    // Whether to save the pattern's changes before the window ends: Save, Discard or Cancel (also
+    // Whether to save the pattern's changes before they are given up, as the window ends or a file
+    // is loaded over them: Save, Discard or Cancel (also
     // Escape and the close box).
     virtual UnsavedChoice AskUnsavedChanges(QWidget *owner) = 0;
 

@@ -1,20 +1,18 @@
 #include "ui/qt_modals.h"
 
 #include "ui/about_dlg.h"
-#include "ui/help_text.h"
 #include "ui/matrix_app.h"
 #include "ui/typed_text.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTextBrowser>
-#include <QVBoxLayout>
 
-QString QtModals::OpenFileName(QWidget *owner) {
+QString QtModals::OpenFileName(QWidget *owner, const QString &folder) {
     QFileDialog dialog(owner);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // One entry, labelled "*.*", that lists every file, with or without a dot in its name.
@@ -25,13 +23,17 @@ QString QtModals::OpenFileName(QWidget *owner) {
 }
 
 QString QtModals::SaveFileName(QWidget *owner, const QString &nameFilter,
-                               const QString &defaultSuffix) {
+                               const QString &defaultSuffix, const QString &start) {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDefaultSuffix(defaultSuffix);
+    if (start.endsWith(QLatin1Char('/')))
+        dialog.setDirectory(start);
+    else if (!start.isEmpty())
+        dialog.selectFile(start);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
@@ -53,25 +55,11 @@ void QtModals::ShowAbout(QWidget *owner) {
     about.exec();
 }
 
-void QtModals::ShowHelp(QWidget *owner) {
-    QDialog help(owner);
-    help.setWindowTitle(QStringLiteral("%1 help").arg(kApplicationName));
-    auto *text = new QTextBrowser(&help);
-    text->setHtml(HelpHtml());
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &help);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &help, &QDialog::reject);
-    auto *layout = new QVBoxLayout(&help);
-    layout->addWidget(text);
-    layout->addWidget(buttons);
-    help.resize(520, 560);
-    help.exec();
-}
-
 UnsavedChoice QtModals::AskUnsavedChanges(QWidget *owner) {
     QMessageBox box(QMessageBox::Warning, kApplicationName,
                     QStringLiteral("The pattern has changes that are not saved."),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
-    box.setInformativeText(QStringLiteral("Save them before the program ends?"));
+    box.setInformativeText(QStringLiteral("Save them first?"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

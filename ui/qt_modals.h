@@ -5,12 +5,11 @@
 // The real modal windows.
 class QtModals : public Modals {
 public:
-    QString OpenFileName(QWidget *owner) override;
-    QString SaveFileName(QWidget *owner, const QString &nameFilter,
-                         const QString &defaultSuffix) override;
+    QString OpenFileName(QWidget *owner, const QString &folder) override;
+    QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
+                         const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
     void ShowAbout(QWidget *owner) override;
-    void ShowHelp(QWidget *owner) override;
     UnsavedChoice AskUnsavedChanges(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override;

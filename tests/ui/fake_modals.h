@@ -14,13 +14,16 @@ public:
         QString details;
     };
 
-    QString OpenFileName(QWidget *) override {
+    QString OpenFileName(QWidget *, const QString &folder) override {
         ++openAsked;
+        openFolder = folder;
         return openAnswer;
     }
-    QString SaveFileName(QWidget *, const QString &nameFilter, const QString &) override {
+    QString SaveFileName(QWidget *, const QString &nameFilter, const QString &,
+                         const QString &start) override {
         ++saveAsked;
         saveFilter = nameFilter;
+        saveStart = start;
         return saveAnswer;
     }
     std::optional<QString> AskText(QWidget *, const QString &, int maxLength) override {
@@ -28,7 +31,6 @@ public:
         return textAnswer;
     }
     void ShowAbout(QWidget *) override { ++aboutShown; }
-    void ShowHelp(QWidget *) override { ++helpShown; }
     UnsavedChoice AskUnsavedChanges(QWidget *) override {
         ++unsavedAsked;
         return unsavedAnswer;
@@ -43,10 +45,12 @@ public:
     int openAsked = 0;
     int saveAsked = 0;
     QString saveFilter;
+    // Where the last dialogs started.
+    QString openFolder;
+    QString saveStart;
     std::optional<QString> textAnswer; // nothing: the user cancels
     int textMaxLength = 0;
     int aboutShown = 0;
-    int helpShown = 0;
     UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int unsavedAsked = 0;
     std::vector<Shown> messages;

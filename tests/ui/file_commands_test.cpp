@@ -1,7 +1,9 @@
 #include "core/pattern_file.h"
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -9,6 +11,28 @@
 #include <cstring>
 
 namespace {
+QString WritePattern(const QString &path, const DotMatrixFrame &frame) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray::fromStdString(FormatPattern(frame)));
+    return path;
+}
+
+// Drags urls onto the window and drops them where they entered; true when the window took them.
+bool Drop(QWidget *window, const QList<QUrl> &urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(100, 40);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted();
+}
+
 QByteArray Contents(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -48,6 +72,39 @@ private slots:
         QCOMPARE(w.frame, Pattern());
     }
 
+    // Within a run the dialogs start where the last file was loaded or saved; a failure moves
+    // nothing.
+    void dialogsStartAtTheLastFile() {
+        QTemporaryDir first, second;
+        const QString loaded = WritePattern(first.filePath("loaded"), Pattern());
+        const QString saved = second.filePath("saved");
+        WindowFixture w;
+        w.dlg->OnLoad();
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.openFolder, QString());
+        QCOMPARE(w.modals.saveStart, QString());
+
+        w.modals.openAnswer = loaded;
+        w.dlg->OnLoad();
+        w.modals.saveAnswer.clear();
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.saveStart, loaded);
+
+        w.modals.saveAnswer = saved;
+        w.dlg->OnSave();
+        w.modals.openAnswer = QStringLiteral("/nonexistent/pattern");
+        w.dlg->OnLoad();
+        w.modals.saveAnswer = QStringLiteral("/nonexistent/pattern");
+        w.dlg->OnSave();
+        QCOMPARE(w.modals.openFolder, second.path() + '/');
+        QCOMPARE(w.modals.saveStart, saved);
+        w.modals.saveAnswer.clear();
+        w.dlg->OnExportC();
+        QCOMPARE(w.modals.saveStart, second.path() + '/');
+        w.dlg->OnLoad();
+        QCOMPARE(w.modals.openFolder, second.path() + '/');
+    }
+
     void loadDoesNotClearFirst() {
         QTemporaryDir dir;
         const QString path = dir.filePath("short");
@@ -62,6 +119,62 @@ private slots:
         DotMatrixFrame expected = Pattern();
         expected.DecodeColumn(0, 0, 0x80);
         QCOMPARE(w.frame, expected);
+    }
+
+    // A dropped file replaces the work only when the work is clean or the user lets it go.
+    void dropLoadsAfterTheQuestion_data() {
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<UnsavedChoice>("answer");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("clean: no question") << false << UnsavedChoice::Cancel << true;
+        QTest::newRow("changed, Cancel keeps it") << true << UnsavedChoice::Cancel << false;
+        QTest::newRow("changed, Discard") << true << UnsavedChoice::Discard << true;
+        QTest::newRow("changed, Save") << true << UnsavedChoice::Save << true;
+    }
+    void dropLoadsAfterTheQuestion() {
+        QFETCH(bool, dirty);
+        QFETCH(UnsavedChoice, answer);
+        QFETCH(bool, loaded);
+        QTemporaryDir dir;
+        DotMatrixFrame dropped;
+        dropped.Toggle(3, 3, 3);
+        const QString path = WritePattern(dir.filePath("dropped"), dropped);
+        WindowFixture w;
+        if (dirty)
+            w.frame = Pattern();
+        w.modals.unsavedAnswer = answer;
+        w.modals.saveAnswer = dir.filePath("saved");
+        const DotMatrixFrame before = w.frame;
+        QVERIFY(Drop(w.dlg.get(), {QUrl::fromLocalFile(path)}));
+        QCOMPARE(w.modals.unsavedAsked, dirty ? 1 : 0);
+        QCOMPARE(w.frame, loaded ? dropped : before);
+        QCOMPARE(w.dlg->IsDirty(), !loaded);
+        QCOMPARE(QFile::exists(dir.filePath("saved")), answer == UnsavedChoice::Save && dirty);
+        QVERIFY(w.modals.messages.empty());
+    }
+
+    void dropTakesOneLocalFileOnly_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("two files")
+            << QList<QUrl>{QUrl::fromLocalFile("/tmp/a"), QUrl::fromLocalFile("/tmp/b")};
+        QTest::newRow("a web address") << QList<QUrl>{QUrl("https://example.org/pattern")};
+        QTest::newRow("no address") << QList<QUrl>{};
+    }
+    void dropTakesOneLocalFileOnly() {
+        QFETCH(QList<QUrl>, urls);
+        WindowFixture w;
+        w.frame = Pattern();
+        QVERIFY(!Drop(w.dlg.get(), urls));
+        QCOMPARE(w.frame, Pattern());
+        QCOMPARE(w.modals.unsavedAsked, 0);
+    }
+
+    // A dropped file that cannot be read shows LOAD's box.
+    void droppingAMissingFileShowsTheBox() {
+        WindowFixture w;
+        QVERIFY(Drop(w.dlg.get(), {QUrl::fromLocalFile("/nonexistent/pattern")}));
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR CAN'T OPEN FILE"));
     }
 
     void failuresShowTheirBox_data() {

@@ -74,8 +74,8 @@ private slots:
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
-        for (const char *name :
-             {"exit", "save", "load", "test", "portList", "openPort", "clear", "grid", "exit"}) {
+        for (const char *name : {"exit", "save", "load", "test", "portList", "openPort", "clear",
+                                 "grid", "field", "exit"}) {
             QCOMPARE(w.dlg->focusWidget(), w.dlg->findChild<QWidget *>(name));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
@@ -89,6 +89,67 @@ private slots:
         QVERIFY(QRect(450, 11, 164, 107).contains(lamp));
         for (auto *control : w.dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             QVERIFY2(!control->geometry().intersects(lamp), qPrintable(control->objectName()));
+    }
+
+    void everyControlHasAnAccessibleName() {
+        WindowFixture w;
+        int controls = 0;
+        for (auto *control : w.dlg->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control->isWindow())
+                continue;
+            ++controls;
+            QVERIFY2(!control->accessibleName().trimmed().isEmpty(),
+                     qPrintable(control->objectName()));
+        }
+        QCOMPARE(controls, 9);
+    }
+
+    // The field from the keyboard: the arrows move a cursor dot shown only while the field has the
+    // focus, Space toggles that dot as a click would; the window's other keys keep working.
+    void fieldWorksFromTheKeyboard() {
+        WindowFixture w;
+        w.dlg->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
+        w.dlg->OnTimer();
+        auto *field = w.dlg->findChild<QWidget *>("field");
+        const QImage unfocused = w.Grab();
+        field->setFocus();
+        QCOMPARE(QApplication::focusWidget(), field);
+        // Right 6 and Down 2: cell 1, row 2, column 1, dot index 35 + 10 + 1.
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Down);
+        QTest::keyClick(field, Qt::Key_Down);
+        const int dot = 46;
+        const QImage focused = w.Grab();
+        QVERIFY(LedPixels(focused, dot) != LedPixels(unfocused, dot));
+        QCOMPARE(LedPixels(focused, 0), LedPixels(unfocused, 0));
+        QTest::keyClick(field, Qt::Key_Space);
+        QCOMPARE(w.frame.DotAt(dot), 1);
+        QVERIFY(w.dlg->IsDirty());
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, DotMatrixFrame{});
+
+        // The cursor stops at the edges of the field.
+        for (int i = 0; i < 50; ++i) {
+            QTest::keyClick(field, Qt::Key_Left);
+            QTest::keyClick(field, Qt::Key_Up);
+        }
+        QTest::keyClick(field, Qt::Key_Space);
+        QCOMPARE(w.frame.DotAt(0), 1);
+        QTest::keyClick(field, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(w.frame.DotAt(1), 1);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(w.modals.saveAsked, 1);
+
+        // Away from the field the cursor is gone.
+        w.dlg->findChild<QWidget *>("grid")->setFocus();
+        w.dlg->OnTimer();
+        QCOMPARE(LedPixels(w.Grab(), dot), LedPixels(unfocused, dot));
+        field->setFocus();
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(!w.dlg->isVisible());
     }
 
     void clickShowsOnNextTickAndIgnoresModifiers() {

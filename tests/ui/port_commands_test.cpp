@@ -1,6 +1,7 @@
 #include "../link/pseudo_terminal.h"
 #include "core/pattern_file.h"
 #include "display_stream.h"
+#include "link/port_names.h"
 #include "ui/images.h"
 #include "ui/resource.h"
 #include "window_fixture.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QtTest>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -26,6 +28,49 @@ class PortCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Each time the list opens its entries say which device they open and whether it is there;
+    // their texts stay.
+    void portEntriesNameTheirDeviceAndWhetherItIsPresent() {
+        std::optional<PseudoTerminal> display(std::in_place);
+        const QString device = QString::fromStdString(display->Device());
+        qputenv("ORVANE_COM4", device.toLocal8Bit());
+        qputenv("ORVANE_COM5", "/nonexistent/ttyX");
+        WindowFixture w;
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        const auto tip = [list](int entry) {
+            return list->itemData(entry, Qt::ToolTipRole).toString();
+        };
+        const auto bold = [list](int entry) {
+            return list->itemData(entry, Qt::FontRole).value<QFont>().bold();
+        };
+        // Nothing is looked up before the list opens.
+        QVERIFY(tip(3).isEmpty());
+        w.dlg->show();
+        list->showPopup();
+        QCOMPARE(tip(3), device + QStringLiteral(": present now\nChosen by ORVANE_COM4."));
+        QVERIFY(bold(3));
+        QCOMPARE(tip(4),
+                 QStringLiteral("/nonexistent/ttyX: not present now\nChosen by ORVANE_COM5."));
+        QVERIFY(!bold(4));
+        QVERIFY2(tip(0).startsWith(QStringLiteral("/dev/ttyS0: ")), qPrintable(tip(0)));
+        QVERIFY(tip(0).endsWith(QStringLiteral("\nSet ORVANE_COM1 to open another device.")));
+        QVERIFY(tip(20).isEmpty()); // the empty entry names no device
+        const std::vector<std::string> names = PortListNames();
+        QCOMPARE(list->count(), int(names.size()));
+        for (int i = 0; i < list->count(); ++i)
+            QCOMPARE(list->itemText(i).toStdString(), names[std::size_t(i)]);
+        list->hidePopup();
+
+        // A device that went away shows at the next opening.
+        display.reset();
+        list->showPopup();
+        QCOMPARE(tip(3), device + QStringLiteral(": not present now\nChosen by ORVANE_COM4."));
+        QVERIFY(!bold(3));
+        list->hidePopup();
+        qunsetenv("ORVANE_COM4");
+        qunsetenv("ORVANE_COM5");
+    }
+
     void openPortLightsTheLampOnTheNextTickAndTestSends() {
         PseudoTerminal display;
         qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));

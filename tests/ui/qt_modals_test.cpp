@@ -60,8 +60,8 @@ private slots:
             QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
             QCOMPARE(dialog->nameFilters(), QStringList{"*.* (*)"});
             QCOMPARE(dialog->findChild<QLineEdit *>("fileNameEdit")->text(), QStringLiteral("*.*"));
+            QCOMPARE(dialog->directory().absolutePath(), dir.path());
             QVERIFY(LabelsThatDoNotFit(dialog).isEmpty());
-            dialog->setDirectory(dir.path());
             // A name that does not exist is refused with a box, and the dialog stays.
             WhenModalOpens(
                 [&](QWidget *box) {
@@ -75,7 +75,7 @@ private slots:
             dialog->selectFile(QStringLiteral("pattern"));
             static_cast<QDialog *>(dialog)->accept(); // as the dialog's Open or Save button
         });
-        QCOMPARE(modals.OpenFileName(&owner), dir.filePath("pattern"));
+        QCOMPARE(modals.OpenFileName(&owner, dir.path() + '/'), dir.filePath("pattern"));
         QVERIFY(refused);
     }
 
@@ -90,8 +90,9 @@ private slots:
             QVERIFY(dialog);
             QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
             QCOMPARE(dialog->nameFilters(), QStringList{"PNG image (*.png)"});
-            dialog->setDirectory(dir.path());
-            dialog->selectFile(QStringLiteral("old"));
+            // It offers the file it was given, in that file's folder.
+            QCOMPARE(dialog->directory().absolutePath(), dir.path());
+            QCOMPARE(dialog->findChild<QLineEdit *>("fileNameEdit")->text(), QStringLiteral("old"));
             // No keeps the dialog open; Yes replaces.
             for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
                 WhenModalOpens(
@@ -103,7 +104,8 @@ private slots:
                 static_cast<QDialog *>(dialog)->accept(); // as the dialog's Open or Save button
             }
         });
-        QCOMPARE(modals.SaveFileName(&owner, QStringLiteral("PNG image (*.png)"), QString()),
+        QCOMPARE(modals.SaveFileName(&owner, QStringLiteral("PNG image (*.png)"), QString(),
+                                     dir.filePath("old")),
                  dir.filePath("old"));
         QCOMPARE(questions.size(), 2);
         QVERIFY2(questions[0].contains(QStringLiteral("old")), qPrintable(questions[0]));
@@ -195,16 +197,8 @@ private slots:
         QCOMPARE(*text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
     }
 
-    void helpAndAboutShowTheirWholeTexts() {
+    void aboutShowsItsWholeText() {
         QWidget owner;
-        QtModals modals;
-        WhenModalOpens([&](QWidget *help) {
-            QCOMPARE(help->windowTitle(), QStringLiteral("Orvane help"));
-            QVERIFY(LabelsThatDoNotFit(help).isEmpty());
-            help->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Close)->click();
-        });
-        modals.ShowHelp(&owner);
-
         CAboutDlg about(&owner);
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));

@@ -1,3 +1,4 @@
+#include "labels_fit.h"
 #include "ui/about_dlg.h"
 #include "ui/help_text.h"
 #include "ui/images.h"
@@ -6,8 +7,19 @@
 
 #include <QMenu>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
+
+namespace {
+// The help as a reader sees it: the cells of a table row on lines of their own.
+QString HelpText(const QString &html) {
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+} // namespace
 
 class WindowMenuTest : public QObject {
     Q_OBJECT
@@ -70,11 +82,57 @@ private slots:
         QTRY_VERIFY(w.dlg->WindowMenu()->isVisible());
         w.dlg->WindowMenu()->hide();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-        QCOMPARE(w.modals.helpShown, 1);
+        // Help stands beside the window, which keeps working.
+        QWidget *help = w.dlg->Help();
+        QVERIFY(help);
+        QTRY_VERIFY(help->isVisible());
+        QCOMPARE(help->windowModality(), Qt::NonModal);
+        QCOMPARE(help->windowTitle(), QStringLiteral("Orvane help"));
+        QVERIFY(LabelsThatDoNotFit(help).isEmpty());
+        // Keys in help stay there: Enter would click EXIT, Escape run SAVE.
+        auto *text = help->findChild<QTextBrowser *>();
+        QTest::keyClick(text, Qt::Key_Return);
+        QVERIFY(w.dlg->isVisible());
+        QTest::keyClick(text, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+        QCOMPARE(w.modals.saveAsked, 0);
+        // F1 again shows the same window.
+        w.dlg->activateWindow();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(w.dlg->Help(), help);
+        QTRY_VERIFY(help->isVisible());
+    }
+
+    // The menu and the help are built from the one table: each command is in both, with its keys.
+    void menuAndHelpListEveryCommand() {
+        WindowFixture w;
+        QList<QAction *> entries;
+        for (QAction *entry : w.dlg->WindowMenu()->actions()) {
+            if (entry->menu())
+                entries += entry->menu()->actions();
+            else
+                entries.append(entry);
+        }
+        entries.removeIf([](QAction *entry) { return entry->isSeparator(); });
+        const std::vector<WindowCommand> &commands = CMatrixDlg::Commands();
+        QCOMPARE(entries.size(), qsizetype(commands.size()));
+        const QString help = HelpText(HelpHtml(commands));
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const WindowCommand &command = commands[i];
+            QCOMPARE(entries[i]->text(), command.text);
+            QCOMPARE(entries[i]->shortcuts(), command.keys);
+            QVERIFY(!command.help.isEmpty());
+            // Its row in help: the entry without its mnemonic mark, the keys, the help line.
+            const QString row =
+                QStringLiteral("%1\n%2\n%3")
+                    .arg(QString(command.text).remove('&'), KeysText(command.keys), command.help);
+            QVERIFY2(help.contains(row), qPrintable(row));
+        }
+        QVERIFY(help.contains(QStringLiteral("Ctrl+Shift+Z, Ctrl+Y")));
     }
 
     void helpNamesEveryPortAndItsDevice() {
-        const QString html = HelpHtml();
+        const QString html = HelpHtml(CMatrixDlg::Commands());
         QVERIFY(html.contains(QStringLiteral("<td>COM4</td><td>/dev/ttyS3</td>")));
         QVERIFY(html.contains(QStringLiteral("<td>COM20</td><td>/dev/ttyACM7</td>")));
         QVERIFY(html.contains(QStringLiteral("0xHH,")));

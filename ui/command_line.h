@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the command line asks for: the window, with a file to load at start, or only a text to
+// print before the program ends.
+struct CommandLine {
+    // The file to load at start, as given; empty for none.
+    QString file;
+    // Set when the program ends at once: 0 after --help or --version (text goes to standard
+    // output), 1 after a mistake (text, which names it, goes to standard error).
+    std::optional<int> exitCode;
+    QString text;
+};
+
+// Parses the arguments, the program's name first: `orvane [FILE]`, --help, --version. Needs the
+// application object, whose name and version --version prints.
+CommandLine ParseCommandLine(const QStringList &arguments);

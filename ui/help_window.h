@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+// The non-modal help window: the help text in a browser, and a Close button (also Escape). It
+// stays open beside its owner, which keeps working.
+class HelpWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    HelpWindow(const QString &html, QWidget *owner);
+
+protected:
+    // Escape closes the window. No key goes on to the owner, where Escape would run SAVE and
+    // Enter click its default button.
+    void keyPressEvent(QKeyEvent *event) override;
+};

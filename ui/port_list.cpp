@@ -1,0 +1,39 @@
+#include "ui/port_list.h"
+
+#include "link/port_names.h"
+
+#include <algorithm>
+
+PortList::PortList(QWidget *parent) : QComboBox(parent) {}
+
+void PortList::MarkPresent() {
+    const std::vector<SerialDevice> present = ListSerialDevices();
+    QFont bold = font();
+    bold.setBold(true);
+    for (int i = 0; i < count(); ++i) {
+        const QString name = itemText(i);
+        if (name.isEmpty())
+            continue;
+        const std::string device = DeviceForPortName(name.toStdString());
+        const bool found = std::any_of(present.begin(), present.end(),
+                                       [&](const SerialDevice &d) { return d.device == device; });
+        // The entries are COMn, so the variable that moves an entry is named after it.
+        const QString variable = QStringLiteral("ORVANE_") + name;
+        const QString source = qEnvironmentVariableIsEmpty(variable.toLatin1().constData())
+                                   ? QStringLiteral("Set %1 to open another device.")
+                                   : QStringLiteral("Chosen by %1.");
+        setItemData(
+            i,
+            QStringLiteral("%1: %2\n%3")
+                .arg(QString::fromStdString(device),
+                     found ? QStringLiteral("present now") : QStringLiteral("not present now"),
+                     source.arg(variable)),
+            Qt::ToolTipRole);
+        setItemData(i, found ? QVariant(bold) : QVariant(), Qt::FontRole);
+    }
+}
+
+void PortList::showPopup() {
+    MarkPresent();
+    QComboBox::showPopup();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class CMatrixDlg;
+class QAction;
+
+// The menu a command's entry sits in: the window's menu or its Frames submenu.
+enum class CommandMenu { Window, Frames };
+
+// One command of the main window. The window's menu, its shortcuts and the help window are all
+// built from the one list of these (CMatrixDlg::Commands), so they cannot disagree: a new command
+// is one more row there.
+struct WindowCommand {
+    // The menu entry, with & before its mnemonic.
+    QString text;
+    // The keys that run it while the menu is closed; the menu shows them beside the entry.
+    QList<QKeySequence> keys;
+    // What it does, one line in the help window.
+    QString help;
+    CommandMenu menu = CommandMenu::Window;
+    // A separator comes before the entry in its menu.
+    bool startsGroup = false;
+    // checked is the entry's state after the click, for a checkable entry.
+    std::function<void(CMatrixDlg &, bool checked)> run;
+    // For a checkable entry, where the window keeps its action, to show the state it has.
+    QAction *CMatrixDlg::*entry = nullptr;
+};
