@@ -1,7 +1,11 @@
 #include "ui/command_line.h"
 
+#include "ui/matrix_app.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <cstdio>
 
 CommandLine ParseCommandLine(const QStringList &arguments) {
     QCommandLineParser parser;
@@ -38,4 +42,14 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
         return fail(QStringLiteral("only one FILE can be loaded"));
     line.file = files.value(0);
     return line;
+}
+
+std::optional<int> AnswerWithoutWindow(int argc, char **argv) {
+    const QCoreApplication core(argc, argv);
+    NameApplication();
+    const CommandLine line = ParseCommandLine(QCoreApplication::arguments());
+    if (line.exitCode != 0)
+        return std::nullopt;
+    std::fputs(line.text.toLocal8Bit().constData(), stdout);
+    return 0;
 }

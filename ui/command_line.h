@@ -18,3 +18,8 @@ struct CommandLine {
 // Parses the arguments, the program's name first: `orvane [FILE]`, --help, --version. Needs the
 // application object, whose name and version --version prints.
 CommandLine ParseCommandLine(const QStringList &arguments);
+
+// Answers --help and --version, which need no display, before the window's application exists:
+// prints the text and returns 0. Returns nothing for every other command line, which is parsed
+// again once the window's application has taken Qt's own options out of it.
+std::optional<int> AnswerWithoutWindow(int argc, char **argv);

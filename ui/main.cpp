@@ -6,6 +6,8 @@
 
 int main(int argc, char **argv) {
     PrepareProcess();
+    if (const std::optional<int> answered = AnswerWithoutWindow(argc, argv))
+        return *answered;
     CMatrixApp app(argc, argv);
     const CommandLine line = ParseCommandLine(app.arguments());
     if (line.exitCode) {

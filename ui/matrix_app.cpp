@@ -15,9 +15,13 @@ DotMatrixFrame g_frame;
 SerialPort g_port;
 } // namespace
 
+void NameApplication() {
+    QCoreApplication::setApplicationName(kApplicationName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+}
+
 CMatrixApp::CMatrixApp(int &argc, char **argv) : QApplication(argc, argv) {
-    setApplicationName(kApplicationName);
-    setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    NameApplication();
     setDesktopFileName(QStringLiteral("orvane"));
 }
 

@@ -10,6 +10,9 @@ struct SerialPort;
 // is named in lower case, as programs are on Linux; the captions keep the product's name.
 inline const QString kApplicationName = QStringLiteral("Orvane");
 
+// Gives the process its application name and version, which captions and --version show.
+void NameApplication();
+
 // The application: runs the main window and ends when it closes. Its name, which captions every
 // message box, is the executable's file name.
 class CMatrixApp : public QApplication {
