@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -481,12 +482,8 @@ void Play(const std::vector<std::string> &args) {
         if (others[i] == "--loop") {
             loop = true;
         } else if (others[i] == "--count") {
-            const std::string value = i + 1 < others.size() ? others[++i] : "";
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), count);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-                count == 0)
-                UsageError("--count needs a whole number N of at least 1");
+            count = OptionValue(others, i, std::uint32_t{1}, UINT32_MAX,
+                                "a whole number N of at least 1");
             counted = true;
         } else {
             rest.push_back(others[i]);
