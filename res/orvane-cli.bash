@@ -5,7 +5,7 @@ _orvane_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text send play --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import send play --help --version' -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +14,7 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count)
+    --count | --speed | --hold | --threshold)
         return
         ;;
     -o | --output)
@@ -38,6 +38,18 @@ _orvane_cli() {
     text)
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '-o --output' -- "$cur")
+            return
+        fi
+        ;;
+    scroll)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --right --speed --pages --hold' -- "$cur")
+            return
+        fi
+        ;;
+    import)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --threshold --invert' -- "$cur")
             return
         fi
         ;;

@@ -3,6 +3,7 @@
 #include "core/frame.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
+#include "core/scrolling_text.h"
 #include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
@@ -10,14 +11,22 @@
 #include "link/sequence_player.h"
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
+#ifdef ORVANE_IMAGE_IMPORT
+#include "media/image_import.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -41,6 +50,20 @@ constexpr const char *kUsage =
     "                             a frame\n"
     "  text STRING [-o FILE]      draw up to 8 characters with the built-in font; write the\n"
     "                             pattern file FILE, or its text to standard output\n"
+    "  scroll [--right] [--speed CPS] [--pages [--hold MS]] TEXT [-o FILE]\n"
+    "                             draw a message of any length as a sequence that scrolls it\n"
+    "                             through the display, one column a frame, to the left (to the\n"
+    "                             right with --right) at CPS columns a second (10 when absent);\n"
+    "                             with --pages, show it 8 characters a frame, each page held\n"
+    "                             for MS milliseconds (1000 when absent). A character the font\n"
+    "                             lacks shows as '?'. Writes the sequence file FILE, or its\n"
+    "                             text to standard output\n"
+    "  import [--threshold PERCENT] [--invert] IMAGE [-o FILE]\n"
+    "                             fit a PNG, BMP, JPEG or GIF picture into the 40 x 7 dots and\n"
+    "                             light each dot darker than PERCENT brightness (50 when\n"
+    "                             absent), or at least as bright with --invert; an animated GIF\n"
+    "                             gives a frame per picture with its delays. Writes the\n"
+    "                             sequence file FILE, or its text to standard output\n"
     "  send [--port NAME] [--force] FILE...\n"
     "                             probe the display on port NAME (a list name such as COM5, or\n"
     "                             a device path; COM4 when absent) and send it the pattern;\n"
@@ -172,8 +195,8 @@ void Codes(const std::vector<std::string> &args) {
         Failure(unread);
 }
 
-void Text(const std::vector<std::string> &args) {
-    std::string output;
+// Takes -o FILE (or --output FILE) out of args into output; returns the other arguments.
+std::vector<std::string> TakeOutput(const std::vector<std::string> &args, std::string &output) {
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o" || args[i] == "--output") {
@@ -184,11 +207,54 @@ void Text(const std::vector<std::string> &args) {
             rest.push_back(args[i]);
         }
     }
-    const std::vector<std::string> operands = Operands(rest, "text");
+    return rest;
+}
+
+// The one operand of a command that draws from it.
+std::string OneOperand(const std::vector<std::string> &args, std::string_view command,
+                       std::string_view name) {
+    const std::vector<std::string> operands = Operands(args, command);
     if (operands.size() != 1)
-        UsageError("text needs exactly one STRING" +
+        UsageError(std::string(command) + " needs exactly one " + std::string(name) +
                    std::string(operands.empty() ? "" : " (quote text with blanks)"));
-    const std::string &text = operands.front();
+    return operands.front();
+}
+
+[[noreturn]] void SaveFailure(const std::string &output, WriteResult result) {
+    Failure(result == WriteResult::OpenFailed ? "can't open " + output + " for writing"
+                                              : "can't write " + output);
+}
+
+// Writes the sequence file output, or its text to standard output when there is none.
+void WriteSequence(const std::string &output, const Sequence &sequence) {
+    if (output.empty()) {
+        std::string text = FormatSequence(sequence);
+        if (text.back() != '\n')
+            text += '\n';
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    if (const FileOutcome saved = SaveSequence(output, sequence); saved != WriteResult::Ok)
+        SaveFailure(output, saved);
+}
+
+// The value after an option, as a number from min to max.
+template <typename Number>
+Number OptionValue(const std::vector<std::string> &args, std::size_t &i, Number min, Number max,
+                   const std::string &meaning) {
+    const std::string option = args[i];
+    const std::string value = i + 1 < args.size() ? args[++i] : "";
+    Number number{};
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+        !(number >= min && number <= max))
+        UsageError(option + " needs " + meaning);
+    return number;
+}
+
+void Text(const std::vector<std::string> &args) {
+    std::string output;
+    const std::string text = OneOperand(TakeOutput(args, output), "text", "STRING");
     if (text.size() > kTextLength)
         UsageError("STRING has " + std::to_string(text.size()) +
                    " characters; the display shows at most " + std::to_string(kTextLength));
@@ -208,15 +274,121 @@ void Text(const std::vector<std::string> &args) {
         std::printf("%s\n", FormatPattern(frame).c_str());
         return;
     }
-    switch (SavePattern(output, frame)) {
-    case PatternFileResult::Ok:
-        return;
-    case PatternFileResult::OpenFailed:
-        Failure("can't open " + output + " for writing");
-    case PatternFileResult::WriteFailed:
-        Failure("can't write " + output);
-    }
+    if (const FileOutcome saved = SavePattern(output, frame); saved != WriteResult::Ok)
+        SaveFailure(output, saved);
 }
+
+// The characters of text: a UTF-8 lead byte with the continuation bytes after it is one
+// character, any other byte is one.
+std::vector<std::string> Characters(std::string_view text) {
+    std::vector<std::string> characters;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i + 1;
+        if (static_cast<unsigned char>(text[i]) >= 0xC0)
+            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                ++end;
+        characters.emplace_back(text.substr(i, end - i));
+        i = end;
+    }
+    return characters;
+}
+
+bool FontHas(const std::string &character) {
+    const auto byte = static_cast<unsigned char>(character.front());
+    return character.size() == 1 && byte >= kFirstGlyph && byte <= kLastGlyph;
+}
+
+void Scroll(const std::vector<std::string> &args) {
+    std::string output;
+    ScrollOptions options;
+    bool pages = false;
+    std::optional<int> holdMs;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others = TakeOutput(args, output);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--right")
+            options.direction = ScrollDirection::Right;
+        else if (others[i] == "--speed")
+            options.columnsPerSecond = OptionValue(
+                others, i, 0.01, 1000.0, "a speed CPS from 0.01 to 1000 columns a second");
+        else if (others[i] == "--pages")
+            pages = true;
+        else if (others[i] == "--hold")
+            holdMs = OptionValue(others, i, kMinDurationMs, kMaxDurationMs,
+                                 "a time MS from " + std::to_string(kMinDurationMs) + " to " +
+                                     std::to_string(kMaxDurationMs) + " milliseconds");
+        else
+            rest.push_back(others[i]);
+    }
+    if (holdMs && !pages)
+        UsageError("--hold holds a page; it needs --pages");
+    const std::string text = OneOperand(rest, "scroll", "TEXT");
+
+    // One byte per character, so that a character the font lacks takes one '?', as in the window.
+    std::string drawn;
+    std::vector<std::string> missing;
+    for (const std::string &character : Characters(text)) {
+        drawn += FontHas(character) ? character.front() : '?';
+        if (!FontHas(character) &&
+            std::find(missing.begin(), missing.end(), character) == missing.end())
+            missing.push_back(character);
+    }
+    const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;
+    if (drawn.size() > limit)
+        UsageError("TEXT has " + std::to_string(drawn.size()) + " characters; at most " +
+                   std::to_string(limit) + " fit in a sequence");
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string &character : missing)
+            list += (list.empty() ? "" : " ") + character;
+        Report("the font has no dots for " + list + "; each shows as '?'");
+    }
+    const std::optional<Sequence> sequence =
+        pages ? PagedText(drawn, holdMs.value_or(1000)) : ScrollingText(drawn, options);
+    WriteSequence(output, *sequence);
+}
+
+#ifdef ORVANE_IMAGE_IMPORT
+// The image readers (libpng among them) report a damaged file on standard error themselves; the
+// error sentence says it once, so their lines go to /dev/null while the file is read.
+FittedImage ReadQuietly(const std::string &path) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool quiet = saved >= 0 && null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+    FittedImage fitted = ReadFittedImage(QString::fromStdString(path));
+    if (quiet)
+        ::dup2(saved, STDERR_FILENO);
+    for (const int fd : {saved, null})
+        if (fd >= 0)
+            ::close(fd);
+    return fitted;
+}
+
+void Import(const std::vector<std::string> &args) {
+    std::string output;
+    ThresholdOptions options;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others = TakeOutput(args, output);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--threshold")
+            options.thresholdPercent =
+                OptionValue(others, i, 0, 100, "a brightness PERCENT from 0 to 100");
+        else if (others[i] == "--invert")
+            options.invert = true;
+        else
+            rest.push_back(others[i]);
+    }
+    const std::string image = OneOperand(rest, "import", "IMAGE");
+    const FittedImage fitted = ReadQuietly(image);
+    if (!fitted.error.isEmpty())
+        Failure("can't import " + image + ": " + fitted.error.toStdString());
+    if (fitted.framesLeftOut > 0)
+        Report(image + ": the last " + std::to_string(fitted.framesLeftOut) +
+               " frames were left out; a sequence holds at most " + std::to_string(kMaxFrames));
+    WriteSequence(output, ImportedSequence(fitted, options));
+}
+#endif
 
 // Why an upload's byte did not go out.
 std::string WriteReason(std::uint32_t error) {
@@ -310,12 +482,8 @@ void Play(const std::vector<std::string> &args) {
         if (others[i] == "--loop") {
             loop = true;
         } else if (others[i] == "--count") {
-            const std::string value = i + 1 < others.size() ? others[++i] : "";
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), count);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-                count == 0)
-                UsageError("--count needs a whole number N of at least 1");
+            count = OptionValue(others, i, std::uint32_t{1}, UINT32_MAX,
+                                "a whole number N of at least 1");
             counted = true;
         } else {
             rest.push_back(others[i]);
@@ -362,6 +530,12 @@ int Run(const std::vector<std::string> &args) {
         Codes(rest);
     else if (command == "text")
         Text(rest);
+    else if (command == "scroll")
+        Scroll(rest);
+#ifdef ORVANE_IMAGE_IMPORT
+    else if (command == "import")
+        Import(rest);
+#endif
     else if (command == "send")
         Send(rest);
     else if (command == "play")

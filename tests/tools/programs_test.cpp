@@ -4,6 +4,7 @@
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
+#include "core/scrolling_text.h"
 #include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
@@ -169,6 +170,151 @@ TEST_F(ProgramsTest, TextDrawsEachCharacterInItsCellWithTheFont) {
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.out, Read(file) + "\n");
 }
+
+// The sequence a file holds, read back as LOAD reads it.
+Sequence Loaded(const std::string &path) {
+    Sequence sequence;
+    const SequenceLoad load = LoadSequence(path, sequence);
+    EXPECT_EQ(load.result, PatternFileResult::Ok);
+    EXPECT_EQ(load.unreadLine, 0u) << load.reason;
+    return sequence;
+}
+
+TEST_F(ProgramsTest, ScrollDrawsAMessageAsTheCoreDrawsIt) {
+    struct Case {
+        std::vector<std::string> args;
+        Sequence expected;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"Hi!"}, *ScrollingText("Hi!"), ""},
+        {{"--right", "--speed", "25", "Hi!"},
+         *ScrollingText("Hi!", {ScrollDirection::Right, 25}),
+         ""},
+        {{"--pages", "--hold", "500", "Hello, world"}, *PagedText("Hello, world", 500), ""},
+        {{"--pages", "Hello"}, *PagedText("Hello", 1000), ""},
+        // A character of two bytes takes one cell as '?', and each missing one is named once.
+        {{"caf\xC3\xA9 \xC3\xA9\x01"},
+         *ScrollingText("caf? ??"),
+         "orvane-cli: the font has no dots for \xC3\xA9 \\x01; each shows as '?'\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> args{"scroll", "-o", Path("scroll.seq")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.back());
+        const ProgramResult saved = RunProgram(kCli, args);
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        EXPECT_EQ(saved.err, c.err);
+        const Sequence loaded = Loaded(Path("scroll.seq"));
+        ASSERT_EQ(loaded.Count(), c.expected.Count());
+        for (const std::size_t i : {std::size_t{0}, loaded.Count() / 2, loaded.Count() - 1})
+            EXPECT_EQ(loaded.At(i), c.expected.At(i)) << "frame " << i + 1;
+
+        // Without -o the same sequence goes to standard output.
+        args.erase(args.begin() + 1, args.begin() + 3);
+        const ProgramResult out = RunProgram(kCli, args);
+        EXPECT_EQ(out.status, 0);
+        // A one-frame file has no line feed; the printed text ends its line.
+        EXPECT_EQ(out.out, FormatSequence(c.expected) + (c.expected.Count() == 1 ? "\n" : ""));
+    }
+    // Every frame moves the strip one column: "Hi!" is 17 columns wide.
+    EXPECT_EQ(ScrollingText("Hi!")->Count(), 17u + 41u);
+}
+
+// tests/media/fixtures/field_40x7.png as show prints it: '#' black, '+' 40 % grey, '.' white.
+constexpr const char *kField[kRows] = {
+    "#.... ..... ..... ..... ..... ..... ..... ....#",
+    ".#... .##.. ##... +++.. ..... ..... ..... ..#..",
+    "..#.. #..## ..#.. +++.. ..... ..... ..#.. .#...",
+    "...#. ..... ..... ..... ..... ....# ..... #....",
+    "..#.. #..## ..#.. +++.. ..... ..#.. ...#. .....",
+    ".#... .##.. ##... +++.. ...#. ..... ...#. .....",
+    "#.... ..... ..... ..... ..... ..... .#... .....",
+};
+
+// The field with the dots of the given levels lit.
+std::string FieldLit(const std::string &levels) {
+    std::string shown;
+    for (const char *row : kField) {
+        for (const char *c = row; *c != '\0'; ++c)
+            shown += *c == ' ' ? ' ' : levels.find(*c) != std::string::npos ? '#' : '.';
+        shown += '\n';
+    }
+    return shown;
+}
+
+// A build without Qt Gui has no import.
+#ifdef ORVANE_IMAGE_IMPORT
+TEST_F(ProgramsTest, ImportTurnsAPictureIntoAFrameDotForDot) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string lit;
+    };
+    const Case cases[] = {
+        {{}, "#+"},
+        {{"--threshold", "30"}, "#"},
+        {{"--invert"}, "."},
+    };
+    const std::string field = std::string(FIXTURE_DIR) + "/field_40x7.png";
+    for (const Case &c : cases) {
+        std::vector<std::string> args{"import", field, "-o", Path("field.pat")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.lit);
+        const ProgramResult imported = RunProgram(kCli, args);
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        EXPECT_EQ(imported.out + imported.err, "");
+        // One frame at the default duration is a pattern file.
+        EXPECT_EQ(Read(Path("field.pat")).size(), 200u);
+        const ProgramResult show = RunProgram(kCli, {"show", Path("field.pat")}, kPlainLocale);
+        EXPECT_EQ(show.out, FieldLit(c.lit));
+    }
+}
+
+// bar_3_frames.gif: a bar 5 dots wide at columns 0, 10 and 20, shown 100 ms (the GIF says 0),
+// 500 ms and 100 s, which the sequence clamps.
+TEST_F(ProgramsTest, ImportTurnsAnAnimatedGifIntoASequence) {
+    const ProgramResult imported = RunProgram(
+        kCli, {"import", std::string(FIXTURE_DIR) + "/bar_3_frames.gif", "-o", Path("bar.seq")});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const Sequence loaded = Loaded(Path("bar.seq"));
+    ASSERT_EQ(loaded.Count(), 3u);
+    const int durations[] = {100, 500, kMaxDurationMs};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        EXPECT_EQ(loaded.At(i).durationMs, durations[i]);
+        for (int x = 0; x < kColumns * kCells; ++x)
+            for (int y = 0; y < kRows; ++y)
+                EXPECT_EQ(loaded.At(i).frame.Dot(x / kColumns, y, x % kColumns) != 0,
+                          x >= int(10 * i) && x < int(10 * i + 5))
+                    << x << "," << y;
+    }
+}
+
+TEST_F(ProgramsTest, ImportOfWhatIsNotAnImageFailsInOneLineAndWritesNothing) {
+    const std::string corrupt = std::string(FIXTURE_DIR) + "/corrupt.png";
+    const std::string text = Write("text.png", "no picture here");
+    const std::string output = Path("out.seq");
+    const std::pair<std::string, std::string> cases[] = {
+        {corrupt, "The image cannot be decoded; the file may be damaged"},
+        {text, "The file is not an image."},
+        {Path("missing.png"), "The file cannot be opened for reading."},
+    };
+    for (const auto &[image, reason] : cases) {
+        SCOPED_TRACE(image);
+        const ProgramResult result = RunProgram(kCli, {"import", image, "-o", output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("orvane-cli: can't import " + image + ": " + reason, 0), 0u)
+            << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_FALSE(fs::exists(output));
+    }
+    const ProgramResult bad = RunProgram(kCli, {"import", "--threshold", "101", corrupt});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "orvane-cli: --threshold needs a brightness PERCENT from 0 to 100; try "
+                       "'orvane-cli --help'\n");
+}
+#endif
 
 // orvane-cli send into orvane-display --once --save, by device path and by list name.
 TEST_F(ProgramsTest, SendIntoTheDisplayGivesBackTheSameFrame) {
@@ -687,6 +833,21 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
          {"text", "A", "-o", Path("no/such/folder.pat")},
          1,
          cli + "can't open " + Path("no/such/folder.pat") + " for writing"},
+        {&kCli, {"scroll"}, 2, cli + "scroll needs exactly one TEXT" + help},
+        {&kCli, {"scroll", "--left", "Hi"}, 2, cli + "unknown option '--left' for scroll" + help},
+        {&kCli,
+         {"scroll", "--speed", "0", "Hi"},
+         2,
+         cli + "--speed needs a speed CPS from 0.01 to 1000 columns a second" + help},
+        {&kCli,
+         {"scroll", "--hold", "500", "Hi"},
+         2,
+         cli + "--hold holds a page; it needs --pages" + help},
+        {&kCli,
+         {"scroll", std::string(kMaxScrollLength + 1, 'x')},
+         2,
+         cli + "TEXT has " + std::to_string(kMaxScrollLength + 1) + " characters; at most " +
+             std::to_string(kMaxScrollLength) + " fit in a sequence" + help},
         {&kCli, {"send", file, "--port"}, 2, cli + "--port needs a NAME" + help},
         {&kCli, {"send", "--port", "COM9"}, 2, cli + "send needs at least one FILE" + help},
         {&kCli, {"send", "--port", "COM21", file}, 1, cli + "ERROR , enable to open port COM21 "},
