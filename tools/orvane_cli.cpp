@@ -32,7 +32,6 @@
 #include <string_view>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -131,14 +130,9 @@ std::vector<std::string> Operands(const std::vector<std::string> &args, std::str
     return operands;
 }
 
-// Why a file that LoadPattern refused cannot be opened.
-std::string OpenReason(const std::string &path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(st.st_mode))
-        return "it is a folder";
-    return "it cannot be read";
+// Why a file that the reader refused cannot be opened, from the errno the reader kept.
+std::string OpenReason(int error) {
+    return error == EISDIR ? "it is a folder" : std::strerror(error);
 }
 
 // Loads the files in order into one sequence, as repeated LOADs would. A line that was not read
@@ -151,7 +145,7 @@ Sequence LoadFiles(const std::vector<std::string> &files, std::string_view comma
     for (const std::string &file : files) {
         const SequenceLoad load = LoadSequence(file, sequence);
         if (load.result != PatternFileResult::Ok)
-            Failure("can't open " + file + ": " + OpenReason(file));
+            Failure("can't open " + file + ": " + OpenReason(load.result.error));
         if (load.unreadLine != 0) {
             unread = file + ": " + UnreadLineMessage(load);
             break;
