@@ -96,7 +96,7 @@ const std::vector<WindowCommand> &CMatrixDlg::Commands() {
          Run(&Window::OnCopy)},
         {"Pa&ste",
          {Qt::CTRL | Qt::Key_V},
-         "paste that text, 40 hex bytes of C source, or every frame as C Source exports them",
+         "paste that text, 40 hex bytes of C source, or a sequence as C Source exports it",
          {},
          false,
          Run(&Window::OnPaste)},

@@ -67,6 +67,6 @@ void CMatrixDlg::OnPaste() {
                          MessageIcon::Warning,
                          QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
                                         "(0x00,0x7C,...) or as C source prints them "
-                                        "(0x00, 0x7C, ...), or every frame as Export C "
-                                        "writes them."));
+                                        "(0x00, 0x7C, ...), or a whole sequence as the C "
+                                        "Source export writes it."));
 }

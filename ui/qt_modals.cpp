@@ -74,6 +74,7 @@ std::optional<QString> QtModals::AskArrayName(QWidget *owner) {
     dialog.setTextValue(QString::fromLatin1(kDefaultCArrayName));
     // OK stays off while the name would not compile, and the label says why, so that the export
     // never has to refuse a name the user was allowed to give.
+    dialog.adjustSize(); // the dialog makes its buttons only as it lays itself out
     QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     const auto check = [&dialog, ok](const QString &name) {
         const bool valid = IsCIdentifier(name.toStdString());

@@ -16,11 +16,6 @@
 #include <QtTest>
 
 namespace {
-DotMatrixFrame Lettered(const char *text) {
-    DotMatrixFrame frame;
-    DrawText(frame, text);
-    return frame;
-}
 
 const DotMatrixFrame kA = Pattern();
 const DotMatrixFrame kB = Lettered("B");
