@@ -1,5 +1,4 @@
 #include "../link/pseudo_terminal.h"
-#include "core/font.h"
 #include "core/sequence_file.h"
 #include "core/transforms.h"
 #include "display_stream.h"
