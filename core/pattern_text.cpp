@@ -179,12 +179,12 @@ std::optional<std::vector<TimedFrame>> FrameLists(std::string_view text) {
     return frames;
 }
 
-// The codes of one frame as C lines, one per cell with a comment naming it.
-std::string CellLines(const DotMatrixFrame &frame, const std::string &indent) {
+// The codes of one frame as C lines inside its braced group, one per cell with a comment naming it.
+std::string CellLines(const DotMatrixFrame &frame) {
     std::string text;
     const ColumnSequence codes = frame.EncodeAll();
     for (int cell = 0; cell < kCells; ++cell) {
-        text += indent;
+        text += "       ";
         for (int column = 0; column < kColumns; ++column) {
             char entry[8];
             std::snprintf(entry, sizeof entry, " 0x%02X,",
@@ -223,11 +223,6 @@ std::optional<ColumnSequence> ParsePatternText(std::string_view text) {
     return ParseList(*list);
 }
 
-std::string FormatCArray(const DotMatrixFrame &frame) {
-    return std::string("/* Orvane pattern: ") + kBitLayout + " */\n" +
-           "static const unsigned char orvane_pattern[40] = {\n" + CellLines(frame, "   ") + "};\n";
-}
-
 bool IsCIdentifier(std::string_view name) {
     const auto letter = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
@@ -252,7 +247,7 @@ std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string
         text += "    { /* frame ";
         text += std::to_string(i + 1);
         text += " */\n";
-        text += CellLines(sequence.At(i).frame, "       ");
+        text += CellLines(sequence.At(i).frame);
         text += i + 1 < sequence.Count() ? "    },\n" : "    }\n";
     }
     text += "};\n/* How long each frame shows, in milliseconds */\n"

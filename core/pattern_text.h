@@ -18,16 +18,11 @@
 // 200-character text of FormatPattern parses, with or without a line end after it. C comments
 // (/* ... */ and // to the end of the line) count as blanks, and the list may stand in one C
 // initializer: a prefix that holds no 0x and ends in '=' (or no prefix at all), then '{', the
-// list, '}' and an optional ';'. So the text of FormatCArray parses back to its codes. Anything
+// list, '}' and an optional ';', as the one-frame C export of earlier versions wrote it. Anything
 // else, such as other characters, an unclosed comment, fewer or more than 40 tokens or a value
 // above 0xFF, gives nothing. Codes are returned as written; DotMatrixFrame::DecodeAll ignores
 // their bit 0.
 std::optional<ColumnSequence> ParsePatternText(std::string_view text);
-
-// The frame's 40 column codes as a C array definition: a comment line naming the bit layout, the
-// line "static const unsigned char orvane_pattern[40] = {", one line per cell with its 5 codes
-// as 0x%02X and a comment naming the cell, and "};". Every line ends with a line feed.
-std::string FormatCArray(const DotMatrixFrame &frame);
 
 // The array name the C export of a sequence uses unless the user chooses another.
 inline constexpr const char *kDefaultCArrayName = "orvane_pattern";
@@ -38,10 +33,10 @@ bool IsCIdentifier(std::string_view name);
 
 // Every frame of the sequence as C definitions: a comment line naming the bit layout, the array
 // "static const unsigned char NAME[N][40]" with one braced group of 40 codes per frame (a comment
-// line naming the frame, then the frame's lines as FormatCArray prints them), and the array
-// "static const unsigned short NAME_durations[N]" of the frames' durations in milliseconds, ten to
-// a line, after a comment line. Every line ends with a line feed. Nothing, when name is not a C
-// identifier.
+// line naming the frame, then one line per cell with its 5 codes as 0x%02X and a comment naming
+// the cell), and the array "static const unsigned short NAME_durations[N]" of the frames'
+// durations in milliseconds, ten to a line, after a comment line. Every line ends with a line feed.
+// Nothing, when name is not a C identifier.
 std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string_view name);
 
 // The frames in text as the C export of a sequence prints them, the first current and loop off, or

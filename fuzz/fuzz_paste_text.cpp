@@ -11,8 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const auto codes = ParsePatternText(text)) {
         DotMatrixFrame frame;
         frame.DecodeAll(*codes);
-        const auto again = ParsePatternText(FormatCArray(frame));
-        if (!again || *again != frame.EncodeAll())
+        const Sequence one({TimedFrame{frame}});
+        const auto again = ParseCSequence(FormatCSequence(one, kDefaultCArrayName).value());
+        if (!again || !again->SameFrames(one))
             std::abort();
     }
     if (const auto sequence = ParseCSequence(text)) {

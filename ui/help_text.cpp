@@ -11,11 +11,12 @@ QString KeysText(const QList<QKeySequence> &keys) {
 
 QString HelpHtml(const std::vector<WindowCommand> &commands) {
     QString rows;
-    bool inFrames = false;
+    CommandMenu shown = CommandMenu::Window;
     for (const WindowCommand &command : commands) {
-        if (command.menu == CommandMenu::Frames && !inFrames)
-            rows += QStringLiteral("<tr><td colspan='3'><b>Frames submenu</b></td></tr>");
-        inFrames = command.menu == CommandMenu::Frames;
+        if (command.menu != CommandMenu::Window && command.menu != shown)
+            rows += QStringLiteral("<tr><td colspan='3'><b>%1 submenu</b></td></tr>")
+                        .arg(SubmenuTitle(command.menu).remove(QLatin1Char('&')));
+        shown = command.menu;
         rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td></tr>")
                     .arg(QString(command.text).remove(QLatin1Char('&')).toHtmlEscaped(),
                          KeysText(command.keys).toHtmlEscaped(), command.help.toHtmlEscaped());

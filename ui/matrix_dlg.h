@@ -67,7 +67,10 @@ public:
     void OnText();
     void OnCopy();
     void OnPaste();
+    // The exports ask their question (the picture's scale, the array's name) and then the file;
+    // a cancel at either writes nothing. PNG is the field; GIF and C are the whole sequence.
     void OnExportPng();
+    void OnExportGif();
     void OnExportC();
 
     // The frame commands, from the window's menu and the Frames window. Each is one undo step.

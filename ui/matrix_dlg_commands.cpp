@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <map>
 
 namespace {
 using Window = CMatrixDlg;
@@ -25,6 +26,7 @@ const std::vector<WindowCommand> &CMatrixDlg::Commands() {
         return [operation](Window &window, bool) { window.OnFrameOperation(operation); };
     };
     constexpr auto kFrames = CommandMenu::Frames;
+    constexpr auto kExport = CommandMenu::Export;
     static const std::vector<WindowCommand> commands{
         {"&Undo",
          {Qt::CTRL | Qt::Key_Z},
@@ -94,22 +96,28 @@ const std::vector<WindowCommand> &CMatrixDlg::Commands() {
          Run(&Window::OnCopy)},
         {"Pa&ste",
          {Qt::CTRL | Qt::Key_V},
-         "paste that text, or 40 hex bytes of C source",
+         "paste that text, 40 hex bytes of C source, or a sequence as C Source exports it",
          {},
          false,
          Run(&Window::OnPaste)},
-        {"Export P&NG...",
+        {"&PNG Picture...",
          {Qt::CTRL | Qt::Key_E},
-         "export a PNG picture of the field",
-         {},
+         "export a PNG picture of the field, at 1-20 pixels per dot",
+         kExport,
          false,
          Run(&Window::OnExportPng)},
-        {"E&xport C...",
+        {"&C Source...",
          {Qt::CTRL | Qt::SHIFT | Qt::Key_E},
-         "export the codes as a C array",
-         {},
+         "export every frame and its duration as C arrays, under a name you choose",
+         kExport,
          false,
          Run(&Window::OnExportC)},
+        {"&GIF Animation...",
+         {Qt::CTRL | Qt::Key_G},
+         "export the frames as an animated GIF with their durations and the loop setting",
+         kExport,
+         false,
+         Run(&Window::OnExportGif)},
         {"Frames &Window...",
          {Qt::CTRL | Qt::Key_F},
          "open the Frames window",
@@ -203,17 +211,20 @@ const std::vector<WindowCommand> &CMatrixDlg::Commands() {
 
 void CMatrixDlg::CreateMenu() {
     m_menu = new QMenu(this);
-    QMenu *frames = nullptr;
+    std::map<CommandMenu, QMenu *> submenus;
     for (const WindowCommand &command : Commands()) {
         QMenu *menu = m_menu;
-        if (command.menu == CommandMenu::Frames) {
-            if (!frames) {
-                m_menu->addSeparator();
-                frames = m_menu->addMenu(QStringLiteral("&Frames"));
+        if (command.menu != CommandMenu::Window) {
+            // A submenu stands where its first command would, and takes that command's separator.
+            QMenu *&submenu = submenus[command.menu];
+            if (!submenu) {
+                if (command.startsGroup)
+                    m_menu->addSeparator();
+                submenu = m_menu->addMenu(SubmenuTitle(command.menu));
             } else if (command.startsGroup) {
-                frames->addSeparator();
+                submenu->addSeparator();
             }
-            menu = frames;
+            menu = submenu;
         } else if (command.startsGroup) {
             m_menu->addSeparator();
         }

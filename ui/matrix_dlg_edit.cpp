@@ -4,14 +4,10 @@
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
-#include "media/field_picture.h"
 #include "ui/modals.h"
 #include "ui/typed_text.h"
 
-#include <QBuffer>
-#include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 
 void CMatrixDlg::Edit(const std::function<void(DotMatrixFrame &)> &change) {
@@ -53,35 +49,24 @@ void CMatrixDlg::OnCopy() {
 }
 
 void CMatrixDlg::OnPaste() {
-    const auto codes = ParsePatternText(QGuiApplication::clipboard()->text().toStdString());
-    if (!codes) {
-        m_modals.ShowMessage(this, QStringLiteral("The clipboard holds no pattern."),
-                             MessageIcon::Warning,
-                             QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
-                                            "(0x00,0x7C,...) or as C source prints them "
-                                            "(0x00, 0x7C, ...)."));
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    // The one-frame forms first, as they always were; neither parser takes the other's text.
+    if (const auto codes = ParsePatternText(text)) {
+        Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
         return;
     }
-    Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
-}
-
-void CMatrixDlg::OnExportPng() {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    FieldPicture(m_frame, m_grid->isChecked()).save(&buffer, "PNG");
-    ExportFile(QStringLiteral("PNG image (*.png)"), QStringLiteral("png"), png);
-}
-
-void CMatrixDlg::OnExportC() {
-    ExportFile(QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
-               QByteArray::fromStdString(FormatCArray(m_frame)));
-}
-
-void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
-                            const QByteArray &bytes) {
-    const QString path = m_modals.SaveFileName(this, nameFilter, suffix, LastFolder());
-    if (!path.isEmpty())
-        ReportFile(path, WriteFileReplacing(QFile::encodeName(path).toStdString(),
-                                            std::string_view(bytes.constData(), bytes.size())));
+    if (auto pasted = ParseCSequence(text)) {
+        // The text carries no loop setting, so the sequence keeps its own, as LOAD does.
+        Change([&](Sequence &sequence) {
+            pasted->SetLoop(sequence.Loop());
+            sequence = std::move(*pasted);
+        });
+        return;
+    }
+    m_modals.ShowMessage(this, QStringLiteral("The clipboard holds no pattern."),
+                         MessageIcon::Warning,
+                         QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
+                                        "(0x00,0x7C,...) or as C source prints them "
+                                        "(0x00, 0x7C, ...), or a whole sequence as the C "
+                                        "Source export writes it."));
 }

@@ -28,6 +28,13 @@ public:
     // Up to maxLength characters typed by the user, counted as the user sees them (see
     // TextCharacters): the field refuses one more. Nothing when the user cancels.
     virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
+    // The pixels per dot of an exported picture, kMinPictureScale to kMaxPictureScale, offered at
+    // kDefaultPictureScale. Nothing when the user cancels.
+    virtual std::optional<int> AskPictureScale(QWidget *owner) = 0;
+    // The name of the C array an export defines, offered as kDefaultCArrayName: always a C
+    // identifier (IsCIdentifier), as the dialog refuses any other name. Nothing when the user
+    // cancels.
+    virtual std::optional<QString> AskArrayName(QWidget *owner) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;

@@ -1,13 +1,17 @@
 #include "ui/qt_modals.h"
 
+#include "core/pattern_text.h"
+#include "media/field_picture.h"
 #include "ui/about_dlg.h"
 #include "ui/matrix_app.h"
 #include "ui/typed_text.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 QString QtModals::OpenFileName(QWidget *owner, const QString &folder) {
     QFileDialog dialog(owner);
@@ -45,6 +49,43 @@ std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, i
     dialog.setInputMode(QInputDialog::TextInput);
     auto *edit = dialog.findChild<QLineEdit *>();
     edit->setValidator(new CharacterLimit(maxLength, edit));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+std::optional<int> QtModals::AskPictureScale(QWidget *owner) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(kApplicationName);
+    dialog.setLabelText(
+        QStringLiteral("Pixels per dot (%1-%2):").arg(kMinPictureScale).arg(kMaxPictureScale));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(kMinPictureScale, kMaxPictureScale);
+    dialog.setIntValue(kDefaultPictureScale);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.intValue();
+}
+
+std::optional<QString> QtModals::AskArrayName(QWidget *owner) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(kApplicationName);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(QString::fromLatin1(kDefaultCArrayName));
+    // OK stays off while the name would not compile, and the label says why, so that the export
+    // never has to refuse a name the user was allowed to give.
+    dialog.adjustSize(); // the dialog makes its buttons only as it lays itself out
+    QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    const auto check = [&dialog, ok](const QString &name) {
+        const bool valid = IsCIdentifier(name.toStdString());
+        ok->setEnabled(valid);
+        const QString label = QStringLiteral("Name of the C array:");
+        dialog.setLabelText(valid ? label
+                                  : label + QStringLiteral("\n(letters, digits and _, not starting "
+                                                           "with a digit, and no C keyword)"));
+    };
+    check(dialog.textValue());
+    QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, check);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -9,6 +9,8 @@ public:
     QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
                          const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
+    std::optional<int> AskPictureScale(QWidget *owner) override;
+    std::optional<QString> AskArrayName(QWidget *owner) override;
     void ShowAbout(QWidget *owner) override;
     UnsavedChoice AskUnsavedChanges(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

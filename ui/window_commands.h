@@ -9,8 +9,13 @@
 class CMatrixDlg;
 class QAction;
 
-// The menu a command's entry sits in: the window's menu or its Frames submenu.
-enum class CommandMenu { Window, Frames };
+// The menu a command's entry sits in: the window's menu or one of its submenus.
+enum class CommandMenu { Window, Frames, Export };
+
+// The entry of the window's menu that opens submenu, with & before its mnemonic.
+inline QString SubmenuTitle(CommandMenu submenu) {
+    return submenu == CommandMenu::Frames ? QStringLiteral("&Frames") : QStringLiteral("E&xport");
+}
 
 // One command of the main window. The window's menu, its shortcuts and the help window are all
 // built from the one list of these (CMatrixDlg::Commands), so they cannot disagree: a new command

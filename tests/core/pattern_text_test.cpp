@@ -49,7 +49,11 @@ std::string Printed(const ColumnSequence &codes, const char *format, const std::
 
 const std::string kSaved = FormatPattern(FrameOf(Distinct()));
 const std::string kList = Printed(Distinct(), "0x%02x", ", ");
-const std::string kExported = FormatCArray(FrameOf(Distinct()));
+// The one-frame C array earlier versions exported, which paste must still take.
+const std::string kExported =
+    "/* Orvane pattern: 8 cells x 5 columns, row 0 in bit 7 ... row 6 in bit 1 */\n"
+    "static const unsigned char orvane_pattern[40] = {\n" +
+    Printed(Even(Distinct()), " 0x%02X,", "", " /* cell */\n") + "};\n";
 
 struct PasteCase {
     const char *name;
@@ -120,27 +124,6 @@ TEST(ParsePatternText, PastedOddCodesLoseBitZeroInTheFrame) {
     DotMatrixFrame frame;
     frame.DecodeAll(*codes);
     EXPECT_EQ(frame.EncodeAll(), Even(Distinct()));
-}
-
-TEST(FormatCArray, PrintsOneCommentedLinePerCell) {
-    DotMatrixFrame frame;
-    frame.Toggle(0, 0, 0); // 0x80
-    frame.Toggle(1, 6, 4); // 0x02
-    for (int row = 0; row < kRows; ++row)
-        frame.Toggle(7, row, 2); // 0xFE
-    EXPECT_EQ(FormatCArray(frame),
-              "/* Orvane pattern: 8 cells x 5 columns, row 0 in bit 7 ... row 6 in bit 1 */\n"
-              "static const unsigned char orvane_pattern[40] = {\n"
-              "    0x80, 0x00, 0x00, 0x00, 0x00, /* cell 0 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x02, /* cell 1 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x00, /* cell 2 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x00, /* cell 3 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x00, /* cell 4 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x00, /* cell 5 */\n"
-              "    0x00, 0x00, 0x00, 0x00, 0x00, /* cell 6 */\n"
-              "    0x00, 0x00, 0xFE, 0x00, 0x00, /* cell 7 */\n"
-              "};\n");
-    EXPECT_EQ(ParsePatternText(FormatCArray(frame)), frame.EncodeAll());
 }
 
 TEST(IsCIdentifier, TakesLettersDigitsAndUnderscoresButNoKeyword) {

@@ -2,19 +2,18 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "core/transforms.h"
-#include "media/field_picture.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-QAction *Entry(WindowFixture &w, const QString &text) {
-    for (QAction *action : w.dlg->WindowMenu()->actions())
+// The entry of menu (the window's menu unless given) with this text.
+QAction *Entry(WindowFixture &w, const QString &text, QMenu *menu = nullptr) {
+    for (QAction *action : (menu ? menu : w.dlg->WindowMenu())->actions())
         if (action->text() == text)
             return action;
     return nullptr;
@@ -33,23 +32,41 @@ private slots:
         WindowFixture w;
         const QList<QAction *> entries = w.dlg->WindowMenu()->actions();
         const int about = int(entries.size()) - 1;
-        for (const char *text : {"&Undo", "&Redo", "Shift &Left", "&Invert", "&Text...", "&Copy",
-                                 "Pa&ste", "Export P&NG...", "E&xport C..."}) {
+        for (const char *text :
+             {"&Undo", "&Redo", "Shift &Left", "&Invert", "&Text...", "&Copy", "Pa&ste"}) {
             QAction *entry = Entry(w, QString::fromLatin1(text));
             QVERIFY2(entry, text);
             QVERIFY(entries.indexOf(entry) < about - 1);
             QVERIFY(!entry->shortcut().isEmpty());
             QVERIFY(entry->isShortcutVisibleInContextMenu());
         }
-        // Every entry has its own mnemonic.
-        QSet<QKeySequence> mnemonics;
-        qsizetype named = 0;
-        for (QAction *entry : entries)
-            if (!entry->isSeparator()) {
-                mnemonics.insert(QKeySequence::mnemonic(entry->text()));
-                ++named;
-            }
-        QCOMPARE(mnemonics.size(), named);
+        // The exports share a submenu, right after Paste.
+        QAction *exports = Entry(w, QStringLiteral("E&xport"));
+        QVERIFY(exports && exports->menu());
+        QCOMPARE(entries.indexOf(exports), entries.indexOf(Entry(w, "Pa&ste")) + 1);
+        const struct {
+            const char *text;
+            QKeySequence keys;
+        } exportEntries[] = {{"&PNG Picture...", Qt::CTRL | Qt::Key_E},
+                             {"&C Source...", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+                             {"&GIF Animation...", Qt::CTRL | Qt::Key_G}};
+        for (const auto &expected : exportEntries) {
+            QAction *entry = Entry(w, QString::fromLatin1(expected.text), exports->menu());
+            QVERIFY2(entry, expected.text);
+            QCOMPARE(entry->shortcut(), expected.keys);
+            QVERIFY(entry->isShortcutVisibleInContextMenu());
+        }
+        // Every entry has its own mnemonic within its menu.
+        for (QMenu *menu : {w.dlg->WindowMenu(), exports->menu()}) {
+            QSet<QKeySequence> mnemonics;
+            qsizetype named = 0;
+            for (QAction *entry : menu->actions())
+                if (!entry->isSeparator()) {
+                    mnemonics.insert(QKeySequence::mnemonic(entry->text()));
+                    ++named;
+                }
+            QCOMPARE(mnemonics.size(), named);
+        }
         QCOMPARE(Entry(w, "&Redo")->shortcuts(),
                  (QList<QKeySequence>{Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}));
     }
@@ -186,7 +203,7 @@ private slots:
             QCOMPARE(w.modals.messages[0].text, missing);
     }
 
-    void copyAndPaste() {
+    void copyAndPasteOneFrame() {
         WindowFixture w;
         w.frame = Pattern();
         w.dlg->OnCopy();
@@ -195,44 +212,55 @@ private slots:
         w.dlg->OnPaste();
         QCOMPARE(w.frame, Pattern());
 
-        QGuiApplication::clipboard()->setText(QString::fromStdString(FormatCArray(Pattern())));
-        w.frame.Clear();
+        // A one-frame C array, as earlier versions exported it, goes into the current frame
+        // only.
+        w.dlg->OnFrameOperation(FrameOperation::InsertBlank);
+        w.dlg->OnDuration(700);
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("static const unsigned char orvane_pattern[40] = {\n%1\n};\n")
+                .arg(QString::fromStdString(FormatPattern(Lettered("ab")))));
         w.dlg->OnPaste();
-        QCOMPARE(w.frame, Pattern());
+        QCOMPARE(w.frame, Lettered("ab"));
+        const Sequence &sequence = w.dlg->CurrentSequence();
+        QCOMPARE(sequence.Count(), std::size_t(2));
+        QCOMPARE(sequence.At(0).frame, Pattern());
+        QCOMPARE(sequence.CurrentDuration(), 700);
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, DotMatrixFrame{});
 
         QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
         w.dlg->OnPaste();
-        QCOMPARE(w.frame, Pattern());
+        QCOMPARE(w.frame, DotMatrixFrame{});
         QCOMPARE(w.modals.messages.size(), size_t(1));
         QCOMPARE(w.modals.messages[0].text, QStringLiteral("The clipboard holds no pattern."));
+        QVERIFY(w.modals.messages[0].details.contains(QStringLiteral("C Source")));
     }
 
-    void exportsWriteTheFieldOrReportTheFailure() {
+    void pasteOfTheCExportReplacesTheSequenceAsOneStep() {
+        const Sequence pasted({{Lettered("one"), 100}, {Lettered("two"), 2500}, {{}, 10}});
         QTemporaryDir dir;
         WindowFixture w;
         w.frame = Pattern();
-        w.modals.saveAnswer = dir.filePath("field.png");
-        w.dlg->OnExportPng();
-        QCOMPARE(w.modals.saveFilter, QStringLiteral("PNG image (*.png)"));
-        QImage png(w.modals.saveAnswer);
-        QCOMPARE(png.convertToFormat(QImage::Format_RGB32), FieldPicture(Pattern(), true));
-        // The picture is the field as the window shows it, inside a margin of one LED.
-        w.dlg->OnTimer();
-        QCOMPARE(png.copy(QRect(QPoint(kLedPitch, kLedPitch), kFieldRect.size()))
-                     .convertToFormat(QImage::Format_RGB32),
-                 w.Grab().copy(kFieldRect));
-
-        w.modals.saveAnswer = dir.filePath("field.c");
-        w.dlg->OnExportC();
-        QFile c(w.modals.saveAnswer);
-        QVERIFY(c.open(QIODevice::ReadOnly));
-        QCOMPARE(c.readAll().toStdString(), FormatCArray(Pattern()));
+        w.dlg->OnFrameOperation(FrameOperation::Duplicate);
+        w.dlg->OnLoop(true);
+        w.modals.saveAnswer = dir.filePath("saved");
+        w.dlg->OnSave();
+        QVERIFY(!w.dlg->IsDirty());
+        const Sequence before = w.dlg->CurrentSequence();
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(FormatCSequence(pasted, "logo").value()));
+        w.dlg->OnPaste();
         QVERIFY(w.modals.messages.empty());
+        QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
+        QCOMPARE(w.frame, Lettered("one"));
+        QVERIFY(w.dlg->CurrentSequence().Loop()); // the text has no loop setting to give
+        QVERIFY(w.dlg->IsDirty());
 
-        w.modals.saveAnswer = QStringLiteral("/dev/full");
-        w.dlg->OnExportC();
-        QCOMPARE(w.modals.messages.size(), size_t(1));
-        QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR CAN'T WRITE FILE"));
+        w.dlg->OnUndo();
+        QVERIFY(w.dlg->CurrentSequence().SameFrames(before));
+        QCOMPARE(w.frame, before.CurrentFrame());
+        w.dlg->OnRedo();
+        QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
     }
 };
 

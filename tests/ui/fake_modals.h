@@ -30,6 +30,14 @@ public:
         textMaxLength = maxLength;
         return textAnswer;
     }
+    std::optional<int> AskPictureScale(QWidget *) override {
+        ++scaleAsked;
+        return scaleAnswer;
+    }
+    std::optional<QString> AskArrayName(QWidget *) override {
+        ++arrayNameAsked;
+        return arrayNameAnswer;
+    }
     void ShowAbout(QWidget *) override { ++aboutShown; }
     UnsavedChoice AskUnsavedChanges(QWidget *) override {
         ++unsavedAsked;
@@ -50,6 +58,10 @@ public:
     QString saveStart;
     std::optional<QString> textAnswer; // nothing: the user cancels
     int textMaxLength = 0;
+    std::optional<int> scaleAnswer; // nothing: the user cancels
+    int scaleAsked = 0;
+    std::optional<QString> arrayNameAnswer; // nothing: the user cancels
+    int arrayNameAsked = 0;
     int aboutShown = 0;
     UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int unsavedAsked = 0;

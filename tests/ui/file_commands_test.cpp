@@ -1,4 +1,5 @@
 #include "core/pattern_file.h"
+#include "core/pattern_text.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ private slots:
         QCOMPARE(w.modals.openFolder, second.path() + '/');
         QCOMPARE(w.modals.saveStart, saved);
         w.modals.saveAnswer.clear();
+        w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
         w.dlg->OnExportC();
         QCOMPARE(w.modals.saveStart, second.path() + '/');
         w.dlg->OnLoad();

@@ -1,5 +1,4 @@
 #include "../link/pseudo_terminal.h"
-#include "core/font.h"
 #include "core/sequence_file.h"
 #include "core/transforms.h"
 #include "display_stream.h"
@@ -16,11 +15,6 @@
 #include <QtTest>
 
 namespace {
-DotMatrixFrame Lettered(const char *text) {
-    DotMatrixFrame frame;
-    DrawText(frame, text);
-    return frame;
-}
 
 const DotMatrixFrame kA = Pattern();
 const DotMatrixFrame kB = Lettered("B");

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -195,6 +196,64 @@ private slots:
         const auto text = modals.AskText(&owner, QStringLiteral("Text (up to 8 characters):"), 8);
         QVERIFY(text);
         QCOMPARE(*text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
+    }
+
+    void scaleIsAskedFromOneToTwentyPixelsPerDot() {
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane"));
+            QCOMPARE(dialog->intValue(), 10);
+            QCOMPARE(dialog->intMinimum(), 1);
+            QCOMPARE(dialog->intMaximum(), 20);
+            QVERIFY(LabelsThatDoNotFit(dialog).isEmpty());
+            dialog->setIntValue(25); // clamped into range
+            QCOMPARE(dialog->intValue(), 20);
+            dialog->setIntValue(3);
+            dialog->accept();
+        });
+        QCOMPARE(modals.AskPictureScale(&owner), std::optional<int>(3));
+        WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(modals.AskPictureScale(&owner), std::nullopt);
+    }
+
+    void arrayNameDialogTakesOnlyACIdentifier() {
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            QVERIFY(dialog);
+            // A failed check leaves the dialog open otherwise, and the test waiting on it.
+            const auto closeLeftOpen = qScopeGuard([dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane"));
+            auto *edit = dialog->findChild<QLineEdit *>();
+            QCOMPARE(edit->text(), QStringLiteral("orvane_pattern"));
+            QAbstractButton *ok =
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+            QVERIFY(ok->isEnabled());
+            const QString plainLabel = dialog->labelText();
+            for (const char *bad : {"", "2logo", "int", "a-b", "my logo", "caf\u00e9"}) {
+                edit->setText(QString::fromUtf8(bad));
+                QVERIFY2(!ok->isEnabled(), bad);
+                QVERIFY2(dialog->labelText() != plainLabel, bad); // the reason is shown
+                QTest::keyClick(edit, Qt::Key_Return);            // refused: the dialog stays
+                QVERIFY(dialog->isVisible());
+                QTRY_VERIFY(LabelsThatDoNotFit(dialog).isEmpty()); // once it has grown to fit
+            }
+            edit->clear();
+            QTest::keyClicks(edit, QStringLiteral("logo_2"));
+            QVERIFY(ok->isEnabled());
+            QCOMPARE(dialog->labelText(), plainLabel);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        QCOMPARE(modals.AskArrayName(&owner), std::optional<QString>(QStringLiteral("logo_2")));
+        WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(modals.AskArrayName(&owner), std::nullopt);
     }
 
     void aboutShowsItsWholeText() {

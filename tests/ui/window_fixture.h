@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/font.h"
 #include "core/frame.h"
 #include "fake_modals.h"
 #include "link/serial_port.h"
@@ -18,6 +19,13 @@ inline DotMatrixFrame Pattern() {
     frame.Toggle(1, 2, 0);
     frame.Toggle(4, 3, 2);
     frame.Toggle(7, 6, 4);
+    return frame;
+}
+
+// The frame with text drawn in, one character per cell.
+inline DotMatrixFrame Lettered(const char *text) {
+    DotMatrixFrame frame;
+    DrawText(frame, text);
     return frame;
 }
 

@@ -129,6 +129,10 @@ private slots:
             QVERIFY2(help.contains(row), qPrintable(row));
         }
         QVERIFY(help.contains(QStringLiteral("Ctrl+Shift+Z, Ctrl+Y")));
+        // Each submenu's commands stand under its name.
+        for (const char *submenu :
+             {"Export submenu\nPNG Picture...", "Frames submenu\nFrames Window..."})
+            QVERIFY2(help.contains(QString::fromLatin1(submenu)), submenu);
     }
 
     void helpNamesEveryPortAndItsDevice() {

@@ -1,0 +1,207 @@
+// The exports of the window's menu: the question each asks, the file it writes, and the boxes
+// when the file cannot be written.
+#include "core/pattern_text.h"
+#include "media/field_picture.h"
+#include "window_fixture.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Three frames at durations a GIF keeps exactly, drawn in through the window, the middle one
+// current.
+void ThreeFrames(WindowFixture &w, bool loop) {
+    const TimedFrame frames[] = {{Pattern(), 100}, {Lettered("GIF"), 250}, {Lettered("ab"), 1000}};
+    for (const TimedFrame &frame : frames) {
+        if (&frame != frames)
+            w.dlg->OnFrameOperation(FrameOperation::InsertBlank);
+        w.frame = frame.frame;
+        w.dlg->OnDuration(frame.durationMs);
+    }
+    w.dlg->OnLoop(loop);
+    w.dlg->OnFrameOperation(FrameOperation::GoPrevious);
+}
+
+QByteArray Contents(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+using Export = void (CMatrixDlg::*)();
+
+} // namespace
+
+class ExportCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pngIsTheFieldAtTheChosenScale_data() {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("smallest, Grid") << kMinPictureScale << true;
+        QTest::newRow("the window's, no Grid") << kDefaultPictureScale << false;
+        QTest::newRow("largest, Grid") << kMaxPictureScale << true;
+    }
+    void pngIsTheFieldAtTheChosenScale() {
+        QFETCH(int, scale);
+        QFETCH(bool, grid);
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, false);
+        w.dlg->findChild<QCheckBox *>("grid")->setChecked(grid);
+        w.modals.scaleAnswer = scale;
+        w.modals.saveAnswer = dir.filePath("field.png");
+        w.dlg->OnExportPng();
+        QCOMPARE(w.modals.saveFilter, QStringLiteral("PNG image (*.png)"));
+        const QImage png(w.modals.saveAnswer);
+        QCOMPARE(png.convertToFormat(QImage::Format_RGB32),
+                 FieldPicture(Lettered("GIF"), grid, scale));
+        QVERIFY(w.modals.messages.empty());
+    }
+
+    void pngAtTheWindowsScaleLooksLikeTheWindow() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.frame = Pattern();
+        w.modals.scaleAnswer = kDefaultPictureScale;
+        w.modals.saveAnswer = dir.filePath("field.png");
+        w.dlg->OnExportPng();
+        const QImage png(w.modals.saveAnswer);
+        // The picture is the field as the window shows it, inside a margin of one LED.
+        w.dlg->OnTimer();
+        QCOMPARE(png.copy(QRect(QPoint(kLedPitch, kLedPitch), kFieldRect.size()))
+                     .convertToFormat(QImage::Format_RGB32),
+                 w.Grab().copy(kFieldRect));
+    }
+
+    void gifHoldsEveryFrameWithItsDelayAndTheLoop_data() {
+        QTest::addColumn<bool>("grid");
+        QTest::addColumn<bool>("loop");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("loopCount");
+        // Qt reports a GIF that repeats for ever as -1, and one that plays once as 0.
+        QTest::newRow("Grid, looping") << true << true << 2 << -1;
+        QTest::newRow("no Grid, played once") << false << false << 3 << 0;
+    }
+    void gifHoldsEveryFrameWithItsDelayAndTheLoop() {
+        QFETCH(bool, grid);
+        QFETCH(bool, loop);
+        QFETCH(int, scale);
+        QFETCH(int, loopCount);
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, loop);
+        w.dlg->findChild<QCheckBox *>("grid")->setChecked(grid);
+        w.modals.scaleAnswer = scale;
+        w.modals.saveAnswer = dir.filePath("frames.gif");
+        w.dlg->OnExportGif();
+        QCOMPARE(w.modals.saveFilter, QStringLiteral("GIF animation (*.gif)"));
+        QVERIFY(w.modals.messages.empty());
+
+        QImageReader reader(w.modals.saveAnswer, "gif");
+        QCOMPARE(reader.imageCount(), 3);
+        QCOMPARE(reader.loopCount(), loopCount);
+        const Sequence &sequence = w.dlg->CurrentSequence();
+        for (std::size_t i = 0; i < sequence.Count(); ++i) {
+            const QImage picture = reader.read();
+            QCOMPARE(reader.nextImageDelay(), sequence.At(i).durationMs);
+            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
+                     FieldPicture(sequence.At(i).frame, grid, scale));
+        }
+    }
+
+    // The LED look drawn at any scale stays within a GIF's 256 colours.
+    void gifOfTheFieldIsMadeAtEveryScale() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.frame = Pattern();
+        for (const bool grid : {true, false}) {
+            w.dlg->findChild<QCheckBox *>("grid")->setChecked(grid);
+            for (int scale = kMinPictureScale; scale <= kMaxPictureScale; ++scale) {
+                const QString label = QStringLiteral("scale %1, grid %2").arg(scale).arg(grid);
+                w.modals.scaleAnswer = scale;
+                w.modals.saveAnswer = dir.filePath(QStringLiteral("%1.gif").arg(label));
+                w.dlg->OnExportGif();
+                QVERIFY2(w.modals.messages.empty(), qPrintable(label));
+                QCOMPARE(QImage(w.modals.saveAnswer, "gif").convertToFormat(QImage::Format_RGB32),
+                         FieldPicture(Pattern(), grid, scale));
+            }
+        }
+    }
+
+    void cSourceHoldsEveryFrameUnderTheChosenName() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, true);
+        w.modals.arrayNameAnswer = QStringLiteral("logo");
+        w.modals.saveAnswer = dir.filePath("frames.c");
+        w.dlg->OnExportC();
+        QCOMPARE(w.modals.saveFilter, QStringLiteral("C source (*.c *.h)"));
+        QVERIFY(w.modals.messages.empty());
+        const std::string source = Contents(w.modals.saveAnswer).toStdString();
+        QVERIFY2(source.find("static const unsigned char logo[3][40] = {") != std::string::npos,
+                 source.c_str());
+        QVERIFY(source.find("static const unsigned short logo_durations[3] = {") !=
+                std::string::npos);
+        const auto parsed = ParseCSequence(source);
+        QVERIFY(parsed);
+        QVERIFY(parsed->SameFrames(w.dlg->CurrentSequence()));
+    }
+
+    void cancelAtEitherQuestionWritesNothing_data() {
+        QTest::addColumn<Export>("run");
+        QTest::addColumn<bool>("atFile"); // the save dialog is cancelled, not the first question
+        QTest::newRow("PNG scale") << &CMatrixDlg::OnExportPng << false;
+        QTest::newRow("PNG file") << &CMatrixDlg::OnExportPng << true;
+        QTest::newRow("GIF scale") << &CMatrixDlg::OnExportGif << false;
+        QTest::newRow("GIF file") << &CMatrixDlg::OnExportGif << true;
+        QTest::newRow("C name") << &CMatrixDlg::OnExportC << false;
+        QTest::newRow("C file") << &CMatrixDlg::OnExportC << true;
+    }
+    void cancelAtEitherQuestionWritesNothing() {
+        QFETCH(Export, run);
+        QFETCH(bool, atFile);
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.frame = Pattern();
+        if (atFile) {
+            w.modals.scaleAnswer = kDefaultPictureScale;
+            w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
+        } else {
+            w.modals.saveAnswer = dir.filePath("export"); // never asked for
+        }
+        (w.dlg.get()->*run)();
+        QCOMPARE(w.modals.scaleAsked + w.modals.arrayNameAsked, 1);
+        QCOMPARE(w.modals.saveAsked, atFile ? 1 : 0);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(w.modals.messages.empty());
+    }
+
+    void aFileThatCannotBeWrittenGivesTheBox_data() {
+        QTest::addColumn<Export>("run");
+        QTest::newRow("PNG") << &CMatrixDlg::OnExportPng;
+        QTest::newRow("GIF") << &CMatrixDlg::OnExportGif;
+        QTest::newRow("C") << &CMatrixDlg::OnExportC;
+    }
+    void aFileThatCannotBeWrittenGivesTheBox() {
+        QFETCH(Export, run);
+        WindowFixture w;
+        w.frame = Pattern();
+        w.modals.scaleAnswer = kDefaultPictureScale;
+        w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
+        w.modals.saveAnswer = QStringLiteral("/dev/full");
+        (w.dlg.get()->*run)();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR CAN'T WRITE FILE"));
+        QVERIFY(w.modals.messages[0].details.contains(QStringLiteral("/dev/full")));
+    }
+};
+
+QTEST_MAIN(ExportCommandsTest)
+#include "export_commands_test.moc"

@@ -1,0 +1,60 @@
+// The export commands of the main window: the field as a PNG picture, the sequence as an animated
+// GIF and as C source.
+#include "ui/matrix_dlg.h"
+
+#include "core/pattern_text.h"
+#include "media/field_picture.h"
+#include "media/gif_export.h"
+#include "ui/modals.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+
+void CMatrixDlg::OnExportPng() {
+    const auto scale = m_modals.AskPictureScale(this);
+    if (!scale)
+        return;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    FieldPicture(m_frame, m_grid->isChecked(), *scale).save(&buffer, "PNG");
+    ExportFile(QStringLiteral("PNG image (*.png)"), QStringLiteral("png"), png);
+}
+
+void CMatrixDlg::OnExportGif() {
+    const auto scale = m_modals.AskPictureScale(this);
+    if (!scale)
+        return;
+    const bool grid = m_grid->isChecked();
+    QString error;
+    const QByteArray gif = SequenceGif(
+        CurrentSequence(),
+        [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, *scale); }, &error);
+    if (gif.isEmpty()) {
+        m_modals.ShowMessage(this, QStringLiteral("The GIF animation could not be made."),
+                             MessageIcon::Warning, error);
+        return;
+    }
+    ExportFile(QStringLiteral("GIF animation (*.gif)"), QStringLiteral("gif"), gif);
+}
+
+void CMatrixDlg::OnExportC() {
+    const auto name = m_modals.AskArrayName(this);
+    if (!name)
+        return;
+    // The dialog gives only C identifiers; should another name come, nothing is written.
+    const auto source = FormatCSequence(CurrentSequence(), name->toStdString());
+    if (!source)
+        return;
+    ExportFile(QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
+               QByteArray::fromStdString(*source));
+}
+
+void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
+                            const QByteArray &bytes) {
+    const QString path = m_modals.SaveFileName(this, nameFilter, suffix, LastFolder());
+    if (!path.isEmpty())
+        ReportFile(path, WriteFileReplacing(QFile::encodeName(path).toStdString(),
+                                            std::string_view(bytes.constData(), bytes.size())));
+}
