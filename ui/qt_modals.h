@@ -5,7 +5,8 @@
 // The real modal windows.
 class QtModals : public Modals {
 public:
-    QString OpenFileName(QWidget *owner, const QString &folder, const QString &nameFilter) override;
+    QString OpenFileName(QWidget *owner, const QString &folder,
+                         const QString &nameFilter = kAnyFileFilter) override;
     QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
                          const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
