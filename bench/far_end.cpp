@@ -1,6 +1,6 @@
 #include "far_end.h"
 
-#include "tools/stream_decoder.h"
+#include "link/stream_decoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // catch an event on a byte that cannot cause it, an error whose byte or offset is not the one
 // fed, and a decoder that fails to pick up again: whatever came before, two good streams in a row
 // must end with the second one's frame.
-#include "tools/stream_decoder.h"
+#include "link/stream_decoder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@ _orvane_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import send play --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif send play --help --version' -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +14,7 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold)
+    --count | --speed | --hold | --threshold | --scale)
         return
         ;;
     -o | --output)
@@ -50,6 +50,12 @@ _orvane_cli() {
     import)
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '-o --output --threshold --invert' -- "$cur")
+            return
+        fi
+        ;;
+    export-gif)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --scale --no-grid --loop' -- "$cur")
             return
         fi
         ;;

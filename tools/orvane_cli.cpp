@@ -11,7 +11,10 @@
 #include "link/sequence_player.h"
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
-#ifdef ORVANE_IMAGE_IMPORT
+#ifdef ORVANE_MEDIA
+#include "core/file_write.h"
+#include "media/field_picture.h"
+#include "media/gif_export.h"
 #include "media/image_import.h"
 
 #include <fcntl.h>
@@ -31,7 +34,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
 
 namespace {
 
@@ -63,6 +65,11 @@ constexpr const char *kUsage =
     "                             absent), or at least as bright with --invert; an animated GIF\n"
     "                             gives a frame per picture with its delays. Writes the\n"
     "                             sequence file FILE, or its text to standard output\n"
+    "  export-gif [--scale N] [--no-grid] [--loop] FILE -o OUT\n"
+    "                             write the sequence FILE as an animated GIF that looks like\n"
+    "                             the window's field: N pixels a dot, 1 to 20 (10 when\n"
+    "                             absent), the dark dots ringed unless --no-grid, each frame\n"
+    "                             shown for its duration, played once or for ever with --loop\n"
     "  send [--port NAME] [--force] FILE...\n"
     "                             probe the display on port NAME (a list name such as COM5, or\n"
     "                             a device path; COM4 when absent) and send it the pattern;\n"
@@ -342,7 +349,7 @@ void Scroll(const std::vector<std::string> &args) {
     WriteSequence(output, *sequence);
 }
 
-#ifdef ORVANE_IMAGE_IMPORT
+#ifdef ORVANE_MEDIA
 // The image readers (libpng among them) report a damaged file on standard error themselves; the
 // error sentence says it once, so their lines go to /dev/null while the file is read.
 FittedImage ReadQuietly(const std::string &path) {
@@ -381,6 +388,44 @@ void Import(const std::vector<std::string> &args) {
         Report(image + ": the last " + std::to_string(fitted.framesLeftOut) +
                " frames were left out; a sequence holds at most " + std::to_string(kMaxFrames));
     WriteSequence(output, ImportedSequence(fitted, options));
+}
+
+void ExportGif(const std::vector<std::string> &args) {
+    std::string output;
+    int scale = kDefaultPictureScale;
+    bool grid = true;
+    bool loop = false;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others = TakeOutput(args, output);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--scale")
+            scale = OptionValue(others, i, kMinPictureScale, kMaxPictureScale,
+                                "a whole number N of pixels a dot from " +
+                                    std::to_string(kMinPictureScale) + " to " +
+                                    std::to_string(kMaxPictureScale));
+        else if (others[i] == "--no-grid")
+            grid = false;
+        else if (others[i] == "--loop")
+            loop = true;
+        else
+            rest.push_back(others[i]);
+    }
+    const std::string file = OneOperand(rest, "export-gif", "FILE");
+    // A GIF is no text for a terminal.
+    if (output.empty())
+        UsageError("export-gif needs -o OUT for the GIF");
+    Sequence sequence = LoadWholeFiles({file}, "export-gif");
+    sequence.SetLoop(loop);
+    QString error;
+    const QByteArray gif = SequenceGif(
+        sequence, [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, scale); },
+        &error);
+    if (gif.isEmpty())
+        Failure("can't make a GIF of " + file + ": " + error.toStdString());
+    if (const FileOutcome written =
+            WriteFileReplacing(output, std::string_view(gif.constData(), gif.size()));
+        written != WriteResult::Ok)
+        SaveFailure(output, written);
 }
 #endif
 
@@ -526,9 +571,11 @@ int Run(const std::vector<std::string> &args) {
         Text(rest);
     else if (command == "scroll")
         Scroll(rest);
-#ifdef ORVANE_IMAGE_IMPORT
+#ifdef ORVANE_MEDIA
     else if (command == "import")
         Import(rest);
+    else if (command == "export-gif")
+        ExportGif(rest);
 #endif
     else if (command == "send")
         Send(rest);

@@ -10,7 +10,7 @@
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/frame_view.h"
-#include "tools/stream_decoder.h"
+#include "link/stream_decoder.h"
 
 #include <cerrno>
 #include <chrono>

@@ -38,25 +38,6 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
     }
 }
 
-QImage FieldPicture(const DotMatrixFrame &frame, bool grid, int scale) {
-    const double ratio = double(std::clamp(scale, kMinPictureScale, kMaxPictureScale)) / kLedPitch;
-    const QSize size = kFieldRect.size() + QSize(2 * kLedPitch, 2 * kLedPitch);
-    QImage picture(size * ratio, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    // The LEDs draw in the window's pixels at the ratio that makes each scale pixels wide.
-    picture.setDevicePixelRatio(ratio);
-    const QPoint offset = QPoint(kLedPitch, kLedPitch) - kFieldRect.topLeft();
-    for (int index = 0; index < kDots; ++index) {
-        const QPoint origin = LedOrigin(index) + offset;
-        Cled led;
-        led.Place(0, origin.x(), origin.y(), picture);
-        led.Draw(DisplayState(frame.DotAt(index), grid), picture);
-    }
-    // A picture to save is plain pixels.
-    picture.setDevicePixelRatio(1);
-    return picture;
-}
-
 QRect LedField::LayoutPass(QImage &dc) {
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)

@@ -43,15 +43,6 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value);
 // is off.
 constexpr int DisplayState(int dot, bool grid) { return !grid && dot == 0 ? -1 : dot; }
 
-// The pixels per dot of a picture of the field, 1-20; the window's own is 10.
-inline constexpr int kMinPictureScale = 1;
-inline constexpr int kMaxPictureScale = 20;
-inline constexpr int kDefaultPictureScale = kLedPitch;
-
-// A picture of the field as the window shows it, with a white margin of one LED around it, at
-// scale pixels per dot (clamped to 1-20): 42 x 9 dots' worth, so 420 x 90 pixels at the default.
-QImage FieldPicture(const DotMatrixFrame &frame, bool grid, int scale = kDefaultPictureScale);
-
 // The tick's two passes over the LEDs, onto a surface at any device pixel ratio; the rectangles
 // they return are in logical pixels. It remembers what each LED shows, so a pass draws only the
 // LEDs whose state changed: a tick with nothing changed draws nothing.

@@ -4,6 +4,7 @@
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
+#include "media/field_picture.h"
 #include "ui/modals.h"
 #include "ui/typed_text.h"
 

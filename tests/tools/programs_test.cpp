@@ -9,6 +9,12 @@
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
+#ifdef ORVANE_MEDIA
+#include "media/field_picture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#endif
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -244,7 +250,7 @@ std::string FieldLit(const std::string &levels) {
 }
 
 // A build without Qt Gui has no import.
-#ifdef ORVANE_IMAGE_IMPORT
+#ifdef ORVANE_MEDIA
 TEST_F(ProgramsTest, ImportTurnsAPictureIntoAFrameDotForDot) {
     struct Case {
         std::vector<std::string> options;
@@ -313,6 +319,61 @@ TEST_F(ProgramsTest, ImportOfWhatIsNotAnImageFailsInOneLineAndWritesNothing) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "orvane-cli: --threshold needs a brightness PERCENT from 0 to 100; try "
                        "'orvane-cli --help'\n");
+}
+
+// The GIF of a sequence file: a frame per picture at its duration, drawn as the window's field.
+TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
+    Sequence sequence = *ScrollingText("Hi");
+    sequence.SetFrame(3, {sequence.At(3).frame, 450});
+    const std::string file = Path("hi.seq");
+    ASSERT_EQ(SaveSequence(file, sequence), WriteResult::Ok);
+    struct Case {
+        std::vector<std::string> options;
+        int scale;
+        bool grid;
+        int loopCount; // as Qt's reader gives it: -1 for ever, 0 once
+    };
+    const Case cases[] = {
+        {{}, kDefaultPictureScale, true, 0},
+        {{"--scale", "3", "--no-grid", "--loop"}, 3, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scale);
+        std::vector<std::string> args{"export-gif", file, "-o", Path("hi.gif")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProgramResult exported = RunProgram(kCli, args);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.out + exported.err, "");
+
+        QByteArray gif = QByteArray::fromStdString(Read(Path("hi.gif")));
+        QBuffer buffer(&gif);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "gif");
+        ASSERT_EQ(reader.imageCount(), int(sequence.Count()));
+        EXPECT_EQ(reader.loopCount(), c.loopCount);
+        for (std::size_t i = 0; i < sequence.Count(); ++i) {
+            const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(reader.nextImageDelay(), sequence.At(i).durationMs) << "frame " << i + 1;
+            EXPECT_TRUE(picture == FieldPicture(sequence.At(i).frame, c.grid, c.scale))
+                << "frame " << i + 1;
+        }
+    }
+
+    for (const auto &[args, message] :
+         std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"export-gif", file}, "export-gif needs -o OUT for the GIF; try 'orvane-cli --help'"},
+             {{"export-gif", file, "-o", Path("x.gif"), "--scale", "21"},
+              "--scale needs a whole number N of pixels a dot from 1 to 20; try 'orvane-cli "
+              "--help'"},
+             {{"export-gif", file, "-o", "/dev/full"}, "can't write /dev/full"},
+             {{"export-gif", Path("none.seq"), "-o", Path("x.gif")},
+              "can't open " + Path("none.seq") + ": No such file or directory"},
+         }) {
+        const ProgramResult failed = RunProgram(kCli, args, kPlainLocale);
+        EXPECT_NE(failed.status, 0);
+        EXPECT_EQ(failed.err, "orvane-cli: " + message + "\n");
+        EXPECT_FALSE(fs::exists(Path("x.gif")));
+    }
 }
 #endif
 

@@ -2,6 +2,7 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "core/transforms.h"
+#include "media/field_picture.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -216,6 +217,11 @@ private slots:
         QCOMPARE(w.modals.saveFilter, QStringLiteral("PNG image (*.png)"));
         QImage png(w.modals.saveAnswer);
         QCOMPARE(png.convertToFormat(QImage::Format_RGB32), FieldPicture(Pattern(), true));
+        // The picture is the field as the window shows it, inside a margin of one LED.
+        w.dlg->OnTimer();
+        QCOMPARE(png.copy(QRect(QPoint(kLedPitch, kLedPitch), kFieldRect.size()))
+                     .convertToFormat(QImage::Format_RGB32),
+                 w.Grab().copy(kFieldRect));
 
         w.modals.saveAnswer = dir.filePath("field.c");
         w.dlg->OnExportC();

@@ -230,6 +230,23 @@ private slots:
                  FramePicture(kC));
     }
 
+    // Escape runs SAVE and Enter EXIT in the main window only: in the Frames window they belong
+    // to its own controls.
+    void escapeAndEnterInTheFramesWindowStayThere() {
+        WindowFixture w;
+        w.dlg->show();
+        ThreeFrames(w);
+        w.dlg->OnFrames();
+        for (QWidget *control : {static_cast<QWidget *>(Control<QListWidget>(w, "frames")),
+                                 static_cast<QWidget *>(Control<QSpinBox>(w, "duration"))})
+            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter})
+                QTest::keyClick(control, key);
+        QCOMPARE(w.modals.saveAsked, 0);
+        QCOMPARE(w.modals.unsavedAsked, 0);
+        QVERIFY(w.dlg->isVisible());
+        QVERIFY(w.dlg->Frames()->isVisible());
+    }
+
     void sequenceSavesAndLoadsWhole() {
         QTemporaryDir dir;
         const QString path = dir.filePath("three");

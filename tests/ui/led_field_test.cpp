@@ -1,12 +1,9 @@
-#include "media/gif_export.h"
 #include "media/led_look.h"
 #include "ui/cled.h"
 #include "ui/images.h"
 #include "ui/led_field.h"
 #include "ui/resource.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<DotAddress>)
@@ -156,75 +153,6 @@ private slots:
         QFETCH(int, id);
         QFETCH(QImage, expected);
         QCOMPARE(ResourceImage(id), expected);
-    }
-
-    void fieldPictureScales_data() {
-        QTest::addColumn<int>("scale");
-        QTest::addColumn<int>("drawn");
-        QTest::newRow("smallest") << 1 << 1;
-        QTest::newRow("odd") << 7 << 7;
-        QTest::newRow("the window's") << 10 << 10;
-        QTest::newRow("largest") << 20 << 20;
-        QTest::newRow("below the range") << 0 << 1;
-        QTest::newRow("above the range") << 50 << 20;
-    }
-    void fieldPictureScales() {
-        QFETCH(int, scale);
-        QFETCH(int, drawn);
-        DotMatrixFrame frame;
-        frame.Set(3, 4, 2, 1);
-        for (const bool grid : {true, false}) {
-            const QImage picture = FieldPicture(frame, grid, scale);
-            QCOMPARE(picture.size(), QSize(42 * drawn, 9 * drawn));
-            // The centre of LED k's square, in the picture's pixels: the margin is one LED.
-            const auto centre = [&](int cell, int row, int column) {
-                const int x = (1 + kColumns * cell + column) * drawn + drawn / 2;
-                const int y = (1 + row) * drawn + drawn / 2;
-                return picture.pixel(x, y);
-            };
-            QCOMPARE(centre(3, 4, 2), kRed);
-            QCOMPARE(centre(0, 0, 0), kWhite);
-            QCOMPARE(centre(7, 6, 4), kWhite);
-            // A GIF holds 256 colours a picture: the look's own colours, not blends of them.
-            QSet<QRgb> colours;
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    colours.insert(picture.pixel(x, y));
-            QVERIFY(colours.size() <= 3);
-        }
-        // Grid shows the rings of the dark LEDs at every scale but the smallest.
-        QCOMPARE(FieldPicture(frame, true, scale) != FieldPicture(frame, false, scale), drawn > 1);
-    }
-
-    void fieldGifReadsBackInTheLedLook_data() {
-        QTest::addColumn<bool>("grid");
-        QTest::addColumn<int>("scale");
-        QTest::newRow("Grid, the window's size") << true << 10;
-        QTest::newRow("no Grid, scaled up") << false << 13;
-    }
-    void fieldGifReadsBackInTheLedLook() {
-        QFETCH(bool, grid);
-        QFETCH(int, scale);
-        DotMatrixFrame arrow;
-        for (int row = 0; row < kRows; ++row)
-            arrow.Set(row / 2, row, std::min(row, 6 - row), 1);
-        Sequence sequence({{arrow, 300}, {DotMatrixFrame{}, 40}});
-        sequence.SetLoop(true);
-        QByteArray gif = SequenceGif(sequence, [&](const DotMatrixFrame &frame) {
-            return FieldPicture(frame, grid, scale);
-        });
-
-        QBuffer buffer(&gif);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "gif");
-        QCOMPARE(reader.imageCount(), 2);
-        QCOMPARE(reader.loopCount(), -1);
-        for (std::size_t i = 0; i < sequence.Count(); ++i) {
-            const QImage picture = reader.read();
-            QCOMPARE(reader.nextImageDelay(), sequence.At(i).durationMs);
-            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-                     FieldPicture(sequence.At(i).frame, grid, scale));
-        }
     }
 
     // At ratio 1 every LED is its image pixel for pixel, and the lamp is its image with the grey

@@ -1,4 +1,4 @@
-#include "tools/stream_decoder.h"
+#include "link/stream_decoder.h"
 
 #include "link/display_protocol.h"
 
