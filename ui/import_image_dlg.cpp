@@ -1,6 +1,6 @@
 #include "ui/import_image_dlg.h"
 
-#include "ui/led_field.h"
+#include "media/field_picture.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
