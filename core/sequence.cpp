@@ -23,6 +23,15 @@ void Sequence::SetCurrentDuration(int ms) { m_frames[m_current].durationMs = Cla
 
 void Sequence::GoTo(std::size_t index) { m_current = std::min(index, m_frames.size() - 1); }
 
+bool Sequence::Insert(std::size_t at, const Sequence &other) {
+    if (at > m_frames.size() || other.m_frames.size() > kMaxFrames - m_frames.size())
+        return false;
+    m_frames.insert(m_frames.begin() + static_cast<std::ptrdiff_t>(at), other.m_frames.begin(),
+                    other.m_frames.end());
+    m_current = at;
+    return true;
+}
+
 bool Sequence::Apply(FrameOperation operation) {
     const std::size_t last = m_frames.size() - 1;
     const auto at = m_frames.begin() + static_cast<std::ptrdiff_t>(m_current);

@@ -69,6 +69,10 @@ public:
     void SetLoop(bool loop) { m_loop = loop; }
     // Makes frame index current; an index past the last makes the last current.
     void GoTo(std::size_t index);
+    // Inserts the frames of other before frame at (Count() appends them) and makes the first of
+    // them current; the loop setting stays. Returns false, with the sequence unchanged, when the
+    // result would hold more than kMaxFrames or at is past Count().
+    bool Insert(std::size_t at, const Sequence &other);
     // Applies the operation. Returns false, with the sequence unchanged, when it cannot apply:
     // deleting the only frame, moving the first earlier or the last later, going before the
     // first or past the last, or inserting into a sequence of kMaxFrames.

@@ -65,6 +65,10 @@ public:
     void OnUndo();
     void OnRedo();
     void OnText();
+    // The content-in commands: a message as frames that scroll it or show it page by page, and a
+    // picture or an animated GIF as dots. Each is one undo step; the first new frame is current.
+    void OnScrollingText();
+    void OnImportImage();
     void OnCopy();
     void OnPaste();
     // The exports ask their question (the picture's scale, the array's name) and then the file;
@@ -167,6 +171,11 @@ private:
     void SendField();
     // Brings the Frames window and the menu's Loop and Live entries up to date.
     void ShowFrames();
+    // Lists the characters the font lacks in a box, before they are drawn as '?'.
+    void ReportMissingCharacters(const QStringList &characters);
+    // Puts frames into the sequence as one undo step: before frame at, or in place of every frame
+    // when at is empty. A sequence that would grow past its limit is left as it is, with a box.
+    void PutFrames(const Sequence &frames, std::optional<std::size_t> at);
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     void NewSurface();

@@ -36,12 +36,16 @@ void CMatrixDlg::OnText() {
     if (!text)
         return;
     const QStringList characters = TextCharacters(*text).mid(0, int(kTextLength));
+    ReportMissingCharacters(characters);
+    // One byte per character, so that a character the font lacks takes one cell, as '?'.
+    Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
+}
+
+void CMatrixDlg::ReportMissingCharacters(const QStringList &characters) {
     if (const QStringList missing = MissingCharacters(characters); !missing.isEmpty())
         m_modals.ShowMessage(
             this, QStringLiteral("The font has no dots for %1.").arg(missing.join(' ')),
             MessageIcon::Information, QStringLiteral("Each of these characters shows as '?'."));
-    // One byte per character, so that a character the font lacks takes one cell, as '?'.
-    Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
 }
 
 void CMatrixDlg::OnCopy() {

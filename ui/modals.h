@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/scrolling_text.h"
+#include "media/image_import.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,6 +13,28 @@ enum class MessageIcon { None, Information, Warning };
 // The answer to the question about unsaved work.
 enum class UnsavedChoice { Save, Discard, Cancel };
 
+// The open-file dialog's name filter that lists every file, labelled "*.*".
+inline const QString kAnyFileFilter = QStringLiteral("*.* (*)");
+
+// What the user chose in the Scrolling text dialog.
+struct ScrollingTextAnswer {
+    QString text;
+    // The message 8 characters a page, each page held for holdMs; else scrolled as scroll says.
+    bool pages = false;
+    ScrollOptions scroll;
+    int holdMs = 1000;
+    // Added after the last frame; else it replaces the sequence.
+    bool append = false;
+};
+
+// What the user chose in the Import image dialog.
+struct ImportAnswer {
+    ThresholdOptions threshold;
+    // A still image as a new frame after the current one, an animation's frames inserted after
+    // it; else the picture replaces the current frame's dots, the animation the sequence.
+    bool insert = false;
+};
+
 // Every modal window a handler opens goes through this interface: the application fills it with
 // the real dialogs (QtModals), a test with the answers it chooses.
 class Modals {
@@ -17,8 +42,10 @@ public:
     virtual ~Modals() = default;
 
     // The file LOAD reads: chosen in an open-file dialog that accepts only an existing file, which
-    // starts in folder unless it is empty. Empty when the user cancels.
-    virtual QString OpenFileName(QWidget *owner, const QString &folder) = 0;
+    // starts in folder unless it is empty. nameFilter lists the files shown; the name field starts
+    // as "*.*" with kAnyFileFilter. Empty when the user cancels.
+    virtual QString OpenFileName(QWidget *owner, const QString &folder,
+                                 const QString &nameFilter = kAnyFileFilter) = 0;
     // A file to write: chosen in a save dialog that asks before it replaces a file. nameFilter
     // lists the files shown ("PNG image (*.png)"); defaultSuffix is appended to a name that has
     // none, unless it is empty. start, unless empty, is the file the dialog offers or, ending in
@@ -35,6 +62,12 @@ public:
     // identifier (IsCIdentifier), as the dialog refuses any other name. Nothing when the user
     // cancels.
     virtual std::optional<QString> AskArrayName(QWidget *owner) = 0;
+
+    // The Scrolling text dialog. Nothing when the user cancels.
+    virtual std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) = 0;
+    // The Import image dialog for image, which holds at least one picture: a preview of the dots
+    // and the choices. Nothing when the user cancels.
+    virtual std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;

@@ -3,7 +3,9 @@
 #include "core/pattern_text.h"
 #include "media/field_picture.h"
 #include "ui/about_dlg.h"
+#include "ui/import_image_dlg.h"
 #include "ui/matrix_app.h"
+#include "ui/scrolling_text_dlg.h"
 #include "ui/typed_text.h"
 
 #include <QDialogButtonBox>
@@ -13,16 +15,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-QString QtModals::OpenFileName(QWidget *owner, const QString &folder) {
+QString QtModals::OpenFileName(QWidget *owner, const QString &folder, const QString &nameFilter) {
     QFileDialog dialog(owner);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    // One entry, labelled "*.*", that lists every file, with or without a dot in its name.
-    dialog.setNameFilter(QStringLiteral("*.* (*)"));
+    // kAnyFileFilter is one entry, labelled "*.*", that lists every file, with or without a dot in
+    // its name.
+    dialog.setNameFilter(nameFilter);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.selectFile(QStringLiteral("*.*"));
+    if (nameFilter == kAnyFileFilter)
+        dialog.selectFile(QStringLiteral("*.*"));
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
@@ -89,6 +93,20 @@ std::optional<QString> QtModals::AskArrayName(QWidget *owner) {
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
+}
+
+std::optional<ScrollingTextAnswer> QtModals::AskScrollingText(QWidget *owner) {
+    ScrollingTextDlg dialog(owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Answer();
+}
+
+std::optional<ImportAnswer> QtModals::AskImport(QWidget *owner, const FittedImage &image) {
+    ImportImageDlg dialog(image, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Answer();
 }
 
 void QtModals::ShowAbout(QWidget *owner) {

@@ -5,12 +5,15 @@
 // The real modal windows.
 class QtModals : public Modals {
 public:
-    QString OpenFileName(QWidget *owner, const QString &folder) override;
+    QString OpenFileName(QWidget *owner, const QString &folder,
+                         const QString &nameFilter = kAnyFileFilter) override;
     QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
                          const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
     std::optional<int> AskPictureScale(QWidget *owner) override;
     std::optional<QString> AskArrayName(QWidget *owner) override;
+    std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) override;
+    std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) override;
     void ShowAbout(QWidget *owner) override;
     UnsavedChoice AskUnsavedChanges(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

@@ -106,6 +106,41 @@ TEST(Sequence, NeverGrowsPastItsLimit) {
     EXPECT_TRUE(sequence.Apply(FrameOperation::Duplicate));
 }
 
+TEST(Sequence, InsertPutsAnotherSequenceInPlace) {
+    const struct {
+        const char *name;
+        std::size_t at;
+        const char *after;
+    } cases[] = {
+        {"before the first", 0, "[4] 5 1 2 3"},
+        {"in the middle", 1, "1 [4] 5 2 3"},
+        {"after the last", 3, "1 2 3 [4] 5"},
+    };
+    std::vector<TimedFrame> frames{{Marked(4), 400}, {Marked(5), 500}};
+    const Sequence inserted(frames);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sequence sequence = Numbered(3, 2);
+        sequence.SetLoop(true);
+        EXPECT_TRUE(sequence.Insert(c.at, inserted));
+        EXPECT_EQ(Order(sequence), c.after);
+        EXPECT_TRUE(sequence.Loop());
+    }
+
+    Sequence sequence = Numbered(3, 1);
+    const Sequence before = sequence;
+    EXPECT_FALSE(sequence.Insert(4, inserted));
+    EXPECT_EQ(sequence, before);
+    // One frame short of the limit takes one more frame, not two.
+    Sequence nearlyFull(std::vector<TimedFrame>(kMaxFrames - 1));
+    const Sequence unchanged = nearlyFull;
+    EXPECT_FALSE(nearlyFull.Insert(0, inserted));
+    EXPECT_EQ(nearlyFull, unchanged);
+    EXPECT_TRUE(nearlyFull.Insert(kMaxFrames - 1, Sequence()));
+    EXPECT_EQ(nearlyFull.Count(), kMaxFrames);
+    EXPECT_EQ(nearlyFull.Current(), kMaxFrames - 1);
+}
+
 TEST(Sequence, DurationsStayInRange) {
     const struct {
         int set, kept;

@@ -3,6 +3,8 @@
 #include "ui/modals.h"
 
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 // Records what the window asks of its modal windows and answers as the test tells it.
 class FakeModals : public Modals {
@@ -14,9 +16,10 @@ public:
         QString details;
     };
 
-    QString OpenFileName(QWidget *, const QString &folder) override {
+    QString OpenFileName(QWidget *, const QString &folder, const QString &nameFilter) override {
         ++openAsked;
         openFolder = folder;
+        openFilter = nameFilter;
         return openAnswer;
     }
     QString SaveFileName(QWidget *, const QString &nameFilter, const QString &,
@@ -38,6 +41,14 @@ public:
         ++arrayNameAsked;
         return arrayNameAnswer;
     }
+    std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *) override {
+        ++scrollingAsked;
+        return scrollingAnswer;
+    }
+    std::optional<ImportAnswer> AskImport(QWidget *, const FittedImage &image) override {
+        importPictures.push_back(int(image.pictures.size()));
+        return importAnswer;
+    }
     void ShowAbout(QWidget *) override { ++aboutShown; }
     UnsavedChoice AskUnsavedChanges(QWidget *) override {
         ++unsavedAsked;
@@ -46,6 +57,8 @@ public:
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,
                      const QString &details) override {
         messages.push_back({owner, text, icon, details});
+        if (whenShown)
+            whenShown(messages.back());
     }
 
     QString openAnswer; // empty: the user cancels
@@ -53,6 +66,7 @@ public:
     int openAsked = 0;
     int saveAsked = 0;
     QString saveFilter;
+    QString openFilter;
     // Where the last dialogs started.
     QString openFolder;
     QString saveStart;
@@ -62,8 +76,15 @@ public:
     int scaleAsked = 0;
     std::optional<QString> arrayNameAnswer; // nothing: the user cancels
     int arrayNameAsked = 0;
+    std::optional<ScrollingTextAnswer> scrollingAnswer; // nothing: the user cancels
+    int scrollingAsked = 0;
+    std::optional<ImportAnswer> importAnswer; // nothing: the user cancels
+    // The number of pictures of each image the import dialog was asked about.
+    std::vector<int> importPictures;
     int aboutShown = 0;
     UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int unsavedAsked = 0;
     std::vector<Shown> messages;
+    // Called as each message box opens, to see what stands at that moment.
+    std::function<void(const Shown &)> whenShown;
 };

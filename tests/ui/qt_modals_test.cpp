@@ -1,7 +1,9 @@
 // The real dialogs behind the modal seam, answered from the event loop as a user would.
 #include "labels_fit.h"
 #include "ui/about_dlg.h"
+#include "ui/import_image_dlg.h"
 #include "ui/qt_modals.h"
+#include "ui/scrolling_text_dlg.h"
 #include "ui/typed_text.h"
 
 #include <QDialogButtonBox>
@@ -9,7 +11,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -254,6 +258,60 @@ private slots:
         QCOMPARE(modals.AskArrayName(&owner), std::optional<QString>(QStringLiteral("logo_2")));
         WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(modals.AskArrayName(&owner), std::nullopt);
+    }
+
+    void imageOpenDialogListsImagesThenEveryFile() {
+        QWidget owner;
+        QtModals modals;
+        const QString filter = QStringLiteral("Images (*.png *.gif);;All files (*)");
+        WhenModalOpens([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters(), (QStringList{"Images (*.png *.gif)", "All files (*)"}));
+            // "*.*" is LOAD's own start.
+            QCOMPARE(dialog->findChild<QLineEdit *>("fileNameEdit")->text(), QString());
+            dialog->reject();
+        });
+        QCOMPARE(modals.OpenFileName(&owner, QString(), filter), QString());
+    }
+
+    // The content dialogs give what their controls hold when accepted, nothing when cancelled.
+    void contentDialogsAnswerOrCancel() {
+        QWidget owner;
+        QtModals modals;
+        for (const bool accept : {true, false}) {
+            WhenModalOpens([&](QWidget *modal) {
+                QVERIFY(qobject_cast<ScrollingTextDlg *>(modal));
+                QCOMPARE(modal->parentWidget(), &owner);
+                modal->findChild<QLineEdit *>("text")->setText(QStringLiteral("Hello"));
+                modal->findChild<QRadioButton *>("pages")->setChecked(true);
+                accept ? qobject_cast<QDialog *>(modal)->accept()
+                       : qobject_cast<QDialog *>(modal)->reject();
+            });
+            const auto text = modals.AskScrollingText(&owner);
+            QCOMPARE(text.has_value(), accept);
+            if (accept) {
+                QCOMPARE(text->text, QStringLiteral("Hello"));
+                QVERIFY(text->pages);
+            }
+
+            WhenModalOpens([&](QWidget *modal) {
+                QVERIFY(qobject_cast<ImportImageDlg *>(modal));
+                QCOMPARE(modal->parentWidget(), &owner);
+                modal->findChild<QSpinBox *>("threshold")->setValue(30);
+                modal->findChild<QRadioButton *>("insert")->setChecked(true);
+                accept ? qobject_cast<QDialog *>(modal)->accept()
+                       : qobject_cast<QDialog *>(modal)->reject();
+            });
+            FittedImage image;
+            image.pictures = {FitToField(QImage())};
+            const auto import = modals.AskImport(&owner, image);
+            QCOMPARE(import.has_value(), accept);
+            if (accept) {
+                QCOMPARE(import->threshold.thresholdPercent, 30);
+                QVERIFY(import->insert);
+            }
+        }
     }
 
     void aboutShowsItsWholeText() {

@@ -1,0 +1,67 @@
+// The Scrolling text dialog's controls and the answer they give, without running it.
+#include "labels_fit.h"
+#include "ui/scrolling_text_dlg.h"
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+class ScrollingTextDlgTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWithTheDefaults() {
+        ScrollingTextDlg dialog(nullptr);
+        const ScrollingTextAnswer answer = dialog.Answer();
+        QCOMPARE(answer.text, QString());
+        QVERIFY(!answer.pages);
+        QCOMPARE(answer.scroll.direction, ScrollDirection::Left);
+        QCOMPARE(answer.scroll.columnsPerSecond, 10.0);
+        QCOMPARE(answer.holdMs, 1000);
+        QVERIFY(!answer.append);
+    }
+
+    void answersWhatTheControlsHold() {
+        ScrollingTextDlg dialog(nullptr);
+        dialog.findChild<QLineEdit *>("text")->setText(QStringLiteral("Caf\u00e9 ouvert"));
+        dialog.findChild<QRadioButton *>("right")->setChecked(true);
+        dialog.findChild<QDoubleSpinBox *>("speed")->setValue(2.5);
+        dialog.findChild<QRadioButton *>("append")->setChecked(true);
+        ScrollingTextAnswer answer = dialog.Answer();
+        QCOMPARE(answer.text, QStringLiteral("Caf\u00e9 ouvert"));
+        QCOMPARE(answer.scroll.direction, ScrollDirection::Right);
+        QCOMPARE(answer.scroll.columnsPerSecond, 2.5);
+        QVERIFY(answer.append);
+        // The mode and the result are separate choices.
+        QVERIFY(!answer.pages);
+
+        dialog.findChild<QRadioButton *>("pages")->setChecked(true);
+        dialog.findChild<QSpinBox *>("hold")->setValue(250);
+        answer = dialog.Answer();
+        QVERIFY(answer.pages);
+        QCOMPARE(answer.holdMs, 250);
+        QVERIFY(answer.append);
+        dialog.findChild<QRadioButton *>("replace")->setChecked(true);
+        QVERIFY(!dialog.Answer().append);
+        QVERIFY(dialog.Answer().pages);
+    }
+
+    void onlyTheChosenModesControlsAreEnabled() {
+        ScrollingTextDlg dialog(nullptr);
+        dialog.show();
+        auto *speed = dialog.findChild<QDoubleSpinBox *>("speed");
+        auto *right = dialog.findChild<QRadioButton *>("right");
+        auto *hold = dialog.findChild<QSpinBox *>("hold");
+        QVERIFY(speed->isEnabled() && right->isEnabled() && !hold->isEnabled());
+        dialog.findChild<QRadioButton *>("pages")->setChecked(true);
+        QVERIFY(!speed->isEnabled() && !right->isEnabled() && hold->isEnabled());
+        dialog.findChild<QRadioButton *>("scroll")->setChecked(true);
+        QVERIFY(speed->isEnabled() && !hold->isEnabled());
+        QCOMPARE(LabelsThatDoNotFit(&dialog), QStringList());
+    }
+};
+
+QTEST_MAIN(ScrollingTextDlgTest)
+#include "scrolling_text_dlg_test.moc"

@@ -1,0 +1,94 @@
+#include "ui/import_image_dlg.h"
+
+#include "media/field_picture.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
+    : QDialog(owner), m_picture(image.pictures.front()) {
+    setWindowTitle(QStringLiteral("Import Image"));
+    QFont dialogFont = font();
+    dialogFont.setPixelSize(11);
+    setFont(dialogFont);
+    const bool animation = image.pictures.size() > 1;
+
+    auto *layout = new QVBoxLayout(this);
+    if (animation) {
+        QString text = QStringLiteral("An animation of %1 frames, each with its own delay; the "
+                                      "first is shown.")
+                           .arg(image.pictures.size());
+        if (image.framesLeftOut > 0)
+            text += QStringLiteral(" The last %1 frames are left out: a sequence holds at most %2.")
+                        .arg(image.framesLeftOut)
+                        .arg(kMaxFrames);
+        auto *summary = new QLabel(text, this);
+        summary->setObjectName("summary");
+        summary->setWordWrap(true);
+        layout->addWidget(summary);
+    }
+    m_preview = new QLabel(this);
+    m_preview->setObjectName("preview");
+    layout->addWidget(m_preview);
+
+    m_threshold = new QSpinBox(this);
+    m_threshold->setObjectName("threshold");
+    m_threshold->setRange(0, 100);
+    m_threshold->setSuffix(QStringLiteral(" %"));
+    m_threshold->setValue(ThresholdOptions{}.thresholdPercent);
+    auto *slider = new QSlider(Qt::Horizontal, this);
+    slider->setObjectName("thresholdSlider");
+    slider->setRange(0, 100);
+    slider->setValue(m_threshold->value());
+    connect(slider, &QSlider::valueChanged, m_threshold, &QSpinBox::setValue);
+    connect(m_threshold, &QSpinBox::valueChanged, slider, &QSlider::setValue);
+    connect(m_threshold, &QSpinBox::valueChanged, this, &ImportImageDlg::ShowPreview);
+    auto *thresholdLabel = new QLabel(QStringLiteral("&Threshold:"), this);
+    thresholdLabel->setBuddy(slider);
+    m_invert = new QCheckBox(QStringLiteral("&Invert"), this);
+    m_invert->setObjectName("invert");
+    connect(m_invert, &QCheckBox::toggled, this, &ImportImageDlg::ShowPreview);
+    auto *threshold = new QHBoxLayout;
+    threshold->addWidget(thresholdLabel);
+    threshold->addWidget(slider, 1);
+    threshold->addWidget(m_threshold);
+    threshold->addWidget(m_invert);
+    layout->addLayout(threshold);
+
+    auto *replace = new QRadioButton(
+        animation ? QStringLiteral("Re&place the frames") : QStringLiteral("&Current frame"), this);
+    replace->setObjectName("replace");
+    replace->setChecked(true);
+    m_insert = new QRadioButton(animation ? QStringLiteral("In&sert after this frame")
+                                          : QStringLiteral("&New frame"),
+                                this);
+    m_insert->setObjectName("insert");
+    auto *place = new QHBoxLayout;
+    place->addWidget(replace);
+    place->addWidget(m_insert);
+    place->addStretch();
+    layout->addLayout(place);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    ShowPreview();
+}
+
+void ImportImageDlg::ShowPreview() {
+    // With Grid on, so that the dark dots show where they are.
+    m_preview->setPixmap(
+        QPixmap::fromImage(FieldPicture(ThresholdDots(m_picture, Answer().threshold), true)));
+}
+
+ImportAnswer ImportImageDlg::Answer() const {
+    return {{m_threshold->value(), m_invert->isChecked()}, m_insert->isChecked()};
+}

@@ -1,0 +1,71 @@
+// The content-in commands of the main window: scrolling text and image import.
+#include "ui/matrix_dlg.h"
+
+#include "core/scrolling_text.h"
+#include "media/image_import.h"
+#include "ui/modals.h"
+#include "ui/typed_text.h"
+
+void CMatrixDlg::OnScrollingText() {
+    const auto answer = m_modals.AskScrollingText(this);
+    if (!answer)
+        return;
+    const QStringList characters = TextCharacters(answer->text);
+    // One byte per character, so that a character the font lacks takes one '?'.
+    const std::string text = FontText(characters);
+    const std::optional<Sequence> frames =
+        answer->pages ? PagedText(text, answer->holdMs) : ScrollingText(text, answer->scroll);
+    if (!frames) {
+        m_modals.ShowMessage(
+            this, QStringLiteral("The message is too long."), MessageIcon::Warning,
+            QStringLiteral("It has %1 characters; at most %2 fit in a sequence of %3 frames.")
+                .arg(characters.size())
+                .arg(answer->pages ? kMaxPagedLength : kMaxScrollLength)
+                .arg(kMaxFrames));
+        return;
+    }
+    ReportMissingCharacters(characters);
+    PutFrames(*frames, answer->append ? std::optional(CurrentSequence().Count()) : std::nullopt);
+}
+
+void CMatrixDlg::OnImportImage() {
+    const QString path = m_modals.OpenFileName(
+        this, LastFolder(),
+        QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    const FittedImage image = ReadFittedImage(path);
+    if (!image.error.isEmpty()) {
+        m_modals.ShowMessage(this, image.error, MessageIcon::Warning,
+                             QStringLiteral("File: %1").arg(path));
+        return;
+    }
+    const auto answer = m_modals.AskImport(this, image);
+    if (!answer)
+        return;
+    const Sequence imported = ImportedSequence(image, answer->threshold);
+    if (image.pictures.size() == 1 && !answer->insert)
+        Edit([&](DotMatrixFrame &frame) { frame = imported.CurrentFrame(); });
+    else
+        PutFrames(imported,
+                  answer->insert ? std::optional(CurrentSequence().Current() + 1) : std::nullopt);
+}
+
+void CMatrixDlg::PutFrames(const Sequence &frames, std::optional<std::size_t> at) {
+    const std::size_t count = CurrentSequence().Count();
+    bool fits = true;
+    Change([&](Sequence &sequence) {
+        if (at)
+            fits = sequence.Insert(*at, frames);
+        else
+            sequence = frames;
+    });
+    if (!fits)
+        m_modals.ShowMessage(
+            this, QStringLiteral("The new frames do not fit in the sequence."),
+            MessageIcon::Warning,
+            QStringLiteral("The sequence has %1 frames and these are %2; it holds at most %3.")
+                .arg(count)
+                .arg(frames.Count())
+                .arg(kMaxFrames));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui/modals.h"
+
+#include <QDialog>
+
+class QDoubleSpinBox;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+
+// The Scrolling text dialog: the message, Scroll (the direction and the speed) or Pages (the hold
+// time of a page), and whether the frames replace the sequence or are appended to it. The speed
+// is asked for only in Scroll mode, the hold time only in Pages mode.
+class ScrollingTextDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit ScrollingTextDlg(QWidget *owner);
+
+    // What the controls hold now.
+    ScrollingTextAnswer Answer() const;
+
+private:
+    // Enables the controls of the chosen mode.
+    void ShowMode();
+
+    QLineEdit *m_text = nullptr;
+    QRadioButton *m_pages = nullptr;
+    QRadioButton *m_right = nullptr;
+    QDoubleSpinBox *m_speed = nullptr;
+    QSpinBox *m_hold = nullptr;
+    QRadioButton *m_append = nullptr;
+    QWidget *m_scrollControls = nullptr;
+    QWidget *m_pageControls = nullptr;
+};
