@@ -13,7 +13,7 @@ void CMatrixDlg::OnScrollingText() {
     const QStringList characters = TextCharacters(answer->text);
     // One byte per character, so that a character the font lacks takes one '?'.
     const std::string text = FontText(characters);
-    const std::optional<Sequence> frames =
+    std::optional<Sequence> frames =
         answer->pages ? PagedText(text, answer->holdMs) : ScrollingText(text, answer->scroll);
     if (!frames) {
         m_modals.ShowMessage(
@@ -25,6 +25,8 @@ void CMatrixDlg::OnScrollingText() {
         return;
     }
     ReportMissingCharacters(characters);
+    // A message has no loop setting of its own; the window's stays, as for LOAD and Paste.
+    frames->SetLoop(CurrentSequence().Loop());
     PutFrames(*frames, answer->append ? std::optional(CurrentSequence().Count()) : std::nullopt);
 }
 

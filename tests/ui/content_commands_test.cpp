@@ -96,6 +96,7 @@ private slots:
             QTemporaryDir dir;
             WindowFixture w;
             LoadInto(w, dir);
+            w.dlg->OnLoop(true);
             answer.append = append;
             w.modals.scrollingAnswer = answer;
             w.dlg->OnScrollingText();
@@ -107,6 +108,7 @@ private slots:
             QVERIFY(FramesOf(shown, first, expected.Count()) == AllFrames(expected));
             QCOMPARE(shown.Current(), first);
             QCOMPARE(w.frame, expected.At(0).frame);
+            QVERIFY(shown.Loop());
             QVERIFY(w.dlg->IsDirty());
             QVERIFY(w.modals.messages.empty());
 
