@@ -7,10 +7,10 @@
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
+#include "link/stream_decoder.h"
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/frame_view.h"
-#include "link/stream_decoder.h"
 
 #include <cerrno>
 #include <chrono>

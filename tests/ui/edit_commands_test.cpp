@@ -32,9 +32,8 @@ private slots:
         WindowFixture w;
         const QList<QAction *> entries = w.dlg->WindowMenu()->actions();
         const int about = int(entries.size()) - 1;
-        for (const char *text :
-             {"&Undo", "&Redo", "Shift &Left", "&Invert", "&Text...", "Scr&olling Text...",
-              "Import Imag&e...", "&Copy", "Pa&ste"}) {
+        for (const char *text : {"&Undo", "&Redo", "Shift &Left", "&Invert", "&Text...",
+                                 "Scr&olling Text...", "Import Imag&e...", "&Copy", "Pa&ste"}) {
             QAction *entry = Entry(w, QString::fromLatin1(text));
             QVERIFY2(entry, text);
             QVERIFY(entries.indexOf(entry) < about - 1);
