@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     : QDialog(owner), m_picture(image.pictures.front()) {
@@ -84,9 +85,14 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
 }
 
 void ImportImageDlg::ShowPreview() {
-    // With Grid on, so that the dark dots show where they are.
-    m_preview->setPixmap(
-        QPixmap::fromImage(FieldPicture(ThresholdDots(m_picture, Answer().threshold), true)));
+    // With Grid on, so that the dark dots show where they are; drawn at the screen's resolution,
+    // so that a scaled desktop shows it sharp.
+    const int scale = qRound(kDefaultPictureScale * devicePixelRatioF());
+    QPixmap preview =
+        QPixmap::fromImage(FieldPicture(ThresholdDots(m_picture, Answer().threshold), true, scale));
+    preview.setDevicePixelRatio(double(std::clamp(scale, kMinPictureScale, kMaxPictureScale)) /
+                                kDefaultPictureScale);
+    m_preview->setPixmap(preview);
 }
 
 ImportAnswer ImportImageDlg::Answer() const {

@@ -1,9 +1,12 @@
 // The window on a screen scaled 2x: the surface has the screen's device pixels, the LEDs and the
 // lamp are drawn at that resolution where they stood at ratio 1, and clicks still hit the dots
 // under them in logical pixels.
+#include "media/field_picture.h"
 #include "media/led_look.h"
+#include "ui/import_image_dlg.h"
 #include "window_fixture.h"
 
+#include <QLabel>
 #include <QtTest>
 
 namespace {
@@ -69,6 +72,19 @@ private slots:
         shown.setDevicePixelRatio(1);
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32),
                  lit.convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The import preview has a device pixel for each of the screen's, at twice the window's scale.
+    void importPreviewIsSharp() {
+        FittedImage image;
+        image.pictures = {FitToField(QImage(QSize(40, 7), QImage::Format_RGB32))};
+        ImportImageDlg dialog(image, nullptr);
+        const QPixmap preview = dialog.findChild<QLabel *>("preview")->pixmap();
+        QCOMPARE(preview.devicePixelRatio(), qreal(kRatio));
+        QImage pixels = preview.toImage().convertToFormat(QImage::Format_RGB32);
+        pixels.setDevicePixelRatio(1);
+        QCOMPARE(pixels, FieldPicture(ThresholdDots(image.pictures.front()), true,
+                                      kDefaultPictureScale * kRatio));
     }
 };
 
