@@ -2,8 +2,10 @@
 #include "labels_fit.h"
 #include "ui/scrolling_text_dlg.h"
 
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -21,6 +23,17 @@ private slots:
         QCOMPARE(answer.scroll.columnsPerSecond, 10.0);
         QCOMPARE(answer.holdMs, 1000);
         QVERIFY(!answer.append);
+    }
+
+    void okWaitsForAMessage() {
+        ScrollingTextDlg dialog(nullptr);
+        QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        auto *text = dialog.findChild<QLineEdit *>("text");
+        QTest::keyClicks(text, QStringLiteral("Hi"));
+        QVERIFY(ok->isEnabled());
+        text->clear();
+        QVERIFY(!ok->isEnabled());
     }
 
     void answersWhatTheControlsHold() {
