@@ -18,7 +18,11 @@ void CMatrixDlg::OnExportPng() {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    FieldPicture(m_frame, m_grid->isChecked(), *scale).save(&buffer, "PNG");
+    if (!FieldPicture(m_frame, m_grid->isChecked(), *scale).save(&buffer, "PNG")) {
+        m_modals.ShowMessage(this, QStringLiteral("The PNG picture could not be made."),
+                             MessageIcon::Warning);
+        return;
+    }
     ExportFile(QStringLiteral("PNG image (*.png)"), QStringLiteral("png"), png);
 }
 
@@ -43,12 +47,10 @@ void CMatrixDlg::OnExportC() {
     const auto name = m_modals.AskArrayName(this);
     if (!name)
         return;
-    // The dialog gives only C identifiers; should another name come, nothing is written.
-    const auto source = FormatCSequence(CurrentSequence(), name->toStdString());
-    if (!source)
-        return;
-    ExportFile(QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
-               QByteArray::fromStdString(*source));
+    // The question gives only C identifiers, for which the source is always made.
+    ExportFile(
+        QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
+        QByteArray::fromStdString(FormatCSequence(CurrentSequence(), name->toStdString()).value()));
 }
 
 void CMatrixDlg::ExportFile(const QString &nameFilter, const QString &suffix,
