@@ -63,8 +63,9 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     threshold->addWidget(m_invert);
     layout->addLayout(threshold);
 
-    auto *replace = new QRadioButton(
-        animation ? QStringLiteral("Re&place the frames") : QStringLiteral("&Current frame"), this);
+    auto *replace = new QRadioButton(animation ? QStringLiteral("Re&place the sequence")
+                                               : QStringLiteral("&Current frame"),
+                                     this);
     replace->setObjectName("replace");
     replace->setChecked(true);
     m_insert = new QRadioButton(animation ? QStringLiteral("In&sert after this frame")

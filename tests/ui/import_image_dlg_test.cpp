@@ -65,7 +65,7 @@ private slots:
                                << "&Current frame"
                                << "&New frame" << false;
         QTest::addRow("animation") << "bar_3_frames.gif"
-                                   << "Re&place the frames"
+                                   << "Re&place the sequence"
                                    << "In&sert after this frame" << true;
     }
     void choicesFitTheKindOfImage() {
