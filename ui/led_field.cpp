@@ -2,7 +2,6 @@
 
 #include "ui/cled.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 std::optional<DotAddress> HitTest(int x, int y) {

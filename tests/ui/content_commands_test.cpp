@@ -1,5 +1,4 @@
 // The window's Scrolling text and Import image commands, answered through the fake modal seam.
-#include "core/font.h"
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
 #include "media/image_import.h"
@@ -12,12 +11,6 @@
 
 namespace {
 QString Fixture(const char *name) { return QStringLiteral(FIXTURE_DIR "/") + name; }
-
-DotMatrixFrame Lettered(const char *text) {
-    DotMatrixFrame frame;
-    DrawText(frame, text);
-    return frame;
-}
 
 // The sequence a window starts from in these tests: three frames of their own durations, the
 // second current, loaded from a file so that the window is clean.

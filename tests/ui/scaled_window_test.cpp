@@ -76,8 +76,12 @@ private slots:
 
     // The import preview has a device pixel for each of the screen's, at twice the window's scale.
     void importPreviewIsSharp() {
+        QImage picture(QSize(40, 7), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        for (int x = 0; x < 40; x += 3)
+            picture.setPixel(x, x % 7, qRgb(0, 0, 0));
         FittedImage image;
-        image.pictures = {FitToField(QImage(QSize(40, 7), QImage::Format_RGB32))};
+        image.pictures = {FitToField(picture)};
         ImportImageDlg dialog(image, nullptr);
         const QPixmap preview = dialog.findChild<QLabel *>("preview")->pixmap();
         QCOMPARE(preview.devicePixelRatio(), qreal(kRatio));
