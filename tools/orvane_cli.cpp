@@ -85,7 +85,8 @@ constexpr const char *kUsage =
     "The files load in order, as repeated LOADs would, into one cleared frame: a later one-line\n"
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
-    "before it, send and play send nothing, and all four exit with status 1.\n"
+    "before it, send and play send nothing, export-gif writes nothing, and all five exit\n"
+    "with status 1.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
 
@@ -161,7 +162,7 @@ Sequence LoadFiles(const std::vector<std::string> &files, std::string_view comma
     return sequence;
 }
 
-// For send and play: a file not read whole sends nothing.
+// For send, play and export-gif: a file not read whole sends or writes nothing.
 Sequence LoadWholeFiles(const std::vector<std::string> &files, std::string_view command) {
     std::string unread;
     Sequence sequence = LoadFiles(files, command, unread);

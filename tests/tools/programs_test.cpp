@@ -374,6 +374,13 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
         EXPECT_EQ(failed.err, "orvane-cli: " + message + "\n");
         EXPECT_FALSE(fs::exists(Path("x.gif")));
     }
+    // A file not read whole makes no GIF of the frames before the bad line.
+    const std::string cut =
+        Write("cut.seq", Read(file).substr(0, Read(file).find('\n') + 1) + "not a frame\n");
+    const ProgramResult failed = RunProgram(kCli, {"export-gif", cut, "-o", Path("x.gif")});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err.rfind("orvane-cli: " + cut + ": ", 0), 0u) << failed.err;
+    EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 #endif
 
