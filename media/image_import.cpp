@@ -94,7 +94,10 @@ FittedImage ReadFittedImage(const QString &path) {
     }
     if (reader.supportsAnimation()) {
         fitted.loop = reader.loopCount() < 0;
-        fitted.framesLeftOut = std::max(reader.imageCount() - int(kMaxFrames), 0);
+        const int counted = reader.imageCount();
+        fitted.framesLeftOut = std::max(counted - int(kMaxFrames), 0);
+        fitted.framesUndecoded =
+            std::max(std::min(counted, int(kMaxFrames)) - int(fitted.pictures.size()), 0);
     }
     return fitted;
 }

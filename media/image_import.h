@@ -36,6 +36,9 @@ struct FittedImage {
     bool loop = false;
     // Frames of the animation past kMaxFrames, which were not read.
     int framesLeftOut = 0;
+    // Frames the animation holds after the last picture read, which failed to decode: the file
+    // is damaged there.
+    int framesUndecoded = 0;
 };
 
 // image scaled to fit inside 40 x 7 with its aspect ratio kept, at least 1 x 1, and centred on a

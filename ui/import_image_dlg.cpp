@@ -22,15 +22,22 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     const bool animation = image.pictures.size() > 1;
 
     auto *layout = new QVBoxLayout(this);
-    if (animation) {
-        QString text = QStringLiteral("An animation of %1 frames, each with its own delay; the "
+    QStringList summaryText;
+    if (animation)
+        summaryText << QStringLiteral("An animation of %1 frames, each with its own delay; the "
                                       "first is shown.")
                            .arg(image.pictures.size());
-        if (image.framesLeftOut > 0)
-            text += QStringLiteral(" The last %1 frames are left out: a sequence holds at most %2.")
-                        .arg(image.framesLeftOut)
-                        .arg(kMaxFrames);
-        auto *summary = new QLabel(text, this);
+    if (image.framesLeftOut > 0)
+        summaryText << QStringLiteral(
+                           "The last %1 frames are left out: a sequence holds at most %2.")
+                           .arg(image.framesLeftOut)
+                           .arg(kMaxFrames);
+    if (image.framesUndecoded > 0)
+        summaryText << QStringLiteral("The file is damaged after frame %1: the frames after it "
+                                      "cannot be decoded and are left out.")
+                           .arg(image.pictures.size());
+    if (!summaryText.isEmpty()) {
+        auto *summary = new QLabel(summaryText.join(' '), this);
         summary->setObjectName("summary");
         summary->setWordWrap(true);
         layout->addWidget(summary);

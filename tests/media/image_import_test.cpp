@@ -190,6 +190,24 @@ private slots:
         QCOMPARE(ShownFrames(ImportedSequence(fitted)), QStringList{ShownLit(kLogo, "")});
     }
 
+    // A GIF cut short in its second frame gives the first, and says how many did not decode.
+    void damagedAnimationKeepsTheFramesBeforeTheDamage() {
+        QFile whole(Fixture("bar_3_frames.gif"));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        QTemporaryDir dir;
+        QFile cut(dir.filePath("cut.gif"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(bytes.left(bytes.size() / 2));
+        cut.close();
+
+        const FittedImage fitted = ReadFittedImage(cut.fileName());
+        QCOMPARE(fitted.error, QString());
+        QCOMPARE(ShownFrames(ImportedSequence(fitted)), QStringList{Bar(0)});
+        QCOMPARE(fitted.framesUndecoded, 1);
+        QCOMPARE(ReadFittedImage(Fixture("bar_3_frames.gif")).framesUndecoded, 0);
+    }
+
     void fitsKeepingTheAspectRatio_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QRect>("placed");

@@ -294,6 +294,16 @@ TEST_F(ProgramsTest, ImportTurnsAnAnimatedGifIntoASequence) {
                           x >= int(10 * i) && x < int(10 * i + 5))
                     << x << "," << y;
     }
+
+    // Cut short in its second frame: the first is written, and the damage named on one line.
+    const std::string whole = Read(std::string(FIXTURE_DIR) + "/bar_3_frames.gif");
+    const std::string cut = Write("cut.gif", whole.substr(0, whole.size() / 2));
+    const ProgramResult damaged = RunProgram(kCli, {"import", cut, "-o", Path("cut.seq")});
+    ASSERT_EQ(damaged.status, 0) << damaged.err;
+    EXPECT_EQ(damaged.err, "orvane-cli: " + cut +
+                               ": the file is damaged after frame 1; the frames after it cannot be "
+                               "decoded and were left out\n");
+    EXPECT_EQ(Loaded(Path("cut.seq")).Count(), 1u);
 }
 
 TEST_F(ProgramsTest, ImportOfWhatIsNotAnImageFailsInOneLineAndWritesNothing) {

@@ -98,6 +98,18 @@ private slots:
         const QString summary = dialog.findChild<QLabel *>("summary")->text();
         QVERIFY2(summary.contains(QStringLiteral("last 7 frames are left out")),
                  qPrintable(summary));
+
+        // A damaged animation that left one picture is told of, though it imports as a still.
+        image.pictures.resize(1);
+        image.delaysMs.resize(1);
+        image.framesLeftOut = 0;
+        image.framesUndecoded = 2;
+        ImportImageDlg damaged(image, nullptr);
+        const QString told = damaged.findChild<QLabel *>("summary")->text();
+        QVERIFY2(told.contains(QStringLiteral("damaged after frame 1: the frames after it")),
+                 qPrintable(told));
+        QCOMPARE(damaged.findChild<QRadioButton *>("replace")->text(),
+                 QStringLiteral("&Current frame"));
     }
 };
 
