@@ -1,9 +1,8 @@
 #include "media/field_picture.h"
 
 #include "media/gif_export.h"
+#include "tests/media/gif_read_back.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QSet>
 #include <QTest>
 
@@ -68,20 +67,14 @@ private slots:
             arrow.Set(row / 2, row, std::min(row, 6 - row), 1);
         Sequence sequence({{arrow, 300}, {DotMatrixFrame{}, 40}});
         sequence.SetLoop(true);
-        QByteArray gif = SequenceGif(sequence, [&](const DotMatrixFrame &frame) {
+        const GifReadBack back = ReadGif(SequenceGif(sequence, [&](const DotMatrixFrame &frame) {
             return FieldPicture(frame, grid, scale);
-        });
-
-        QBuffer buffer(&gif);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "gif");
-        QCOMPARE(reader.imageCount(), 2);
-        QCOMPARE(reader.loopCount(), -1);
+        }));
+        QCOMPARE(back.pictures.size(), 2);
+        QCOMPARE(back.loopCount, -1);
         for (std::size_t i = 0; i < sequence.Count(); ++i) {
-            const QImage picture = reader.read();
-            QCOMPARE(reader.nextImageDelay(), sequence.At(i).durationMs);
-            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-                     FieldPicture(sequence.At(i).frame, grid, scale));
+            QCOMPARE(back.delays[int(i)], sequence.At(i).durationMs);
+            QCOMPARE(back.pictures[int(i)], FieldPicture(sequence.At(i).frame, grid, scale));
         }
     }
 };

@@ -1,9 +1,8 @@
 #include "media/gif_export.h"
 
 #include "tests/core/picture.h"
+#include "tests/media/gif_read_back.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QTest>
 
 namespace {
@@ -23,25 +22,6 @@ QImage Squares(const DotMatrixFrame &frame, int scale) {
                         picture.setPixel(x, y, colour);
             }
     return picture;
-}
-
-struct ReadBack {
-    QList<QImage> pictures;
-    QList<int> delays;
-    int loopCount = 0;
-};
-
-ReadBack ReadGif(QByteArray bytes) {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "gif");
-    ReadBack back;
-    for (QImage image; reader.read(&image);) {
-        back.pictures << image.convertToFormat(QImage::Format_RGB32);
-        back.delays << reader.nextImageDelay();
-    }
-    back.loopCount = reader.loopCount();
-    return back;
 }
 
 const Picture kArrow = {
@@ -80,7 +60,7 @@ private slots:
             &error);
         QCOMPARE(error, QString());
 
-        const ReadBack back = ReadGif(gif);
+        const GifReadBack back = ReadGif(gif);
         QCOMPARE(back.pictures.size(), 3);
         QCOMPARE(back.delays, (QList<int>{100, 250, 60000}));
         QCOMPARE(back.loopCount, loopCount);
@@ -117,7 +97,7 @@ private slots:
         GifWriter writer(many.size(), false);
         QVERIFY(writer.Add(many, 100));
         QVERIFY(writer.Add(one, 100));
-        const ReadBack back = ReadGif(writer.Finish());
+        const GifReadBack back = ReadGif(writer.Finish());
         QCOMPARE(writer.Error(), QString());
         QCOMPARE(back.pictures, (QList<QImage>{many, one}));
     }

@@ -11,9 +11,7 @@
 #include "tests/link/pseudo_terminal.h"
 #ifdef ORVANE_MEDIA
 #include "media/field_picture.h"
-
-#include <QBuffer>
-#include <QImageReader>
+#include "tests/media/gif_read_back.h"
 #endif
 
 #include <algorithm>
@@ -355,16 +353,13 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.out + exported.err, "");
 
-        QByteArray gif = QByteArray::fromStdString(Read(Path("hi.gif")));
-        QBuffer buffer(&gif);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "gif");
-        ASSERT_EQ(reader.imageCount(), int(sequence.Count()));
-        EXPECT_EQ(reader.loopCount(), c.loopCount);
+        const GifReadBack back = ReadGif(QByteArray::fromStdString(Read(Path("hi.gif"))));
+        ASSERT_EQ(back.pictures.size(), int(sequence.Count()));
+        EXPECT_EQ(back.loopCount, c.loopCount);
         for (std::size_t i = 0; i < sequence.Count(); ++i) {
-            const QImage picture = reader.read().convertToFormat(QImage::Format_RGB32);
-            EXPECT_EQ(reader.nextImageDelay(), sequence.At(i).durationMs) << "frame " << i + 1;
-            EXPECT_TRUE(picture == FieldPicture(sequence.At(i).frame, c.grid, c.scale))
+            EXPECT_EQ(back.delays[int(i)], sequence.At(i).durationMs) << "frame " << i + 1;
+            EXPECT_TRUE(back.pictures[int(i)] ==
+                        FieldPicture(sequence.At(i).frame, c.grid, c.scale))
                 << "frame " << i + 1;
         }
     }

@@ -2,13 +2,12 @@
 // when the file cannot be written.
 #include "core/pattern_text.h"
 #include "media/field_picture.h"
+#include "tests/media/gif_read_back.h"
 #include "window_fixture.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,15 +103,13 @@ private slots:
         QCOMPARE(w.modals.saveFilter, QStringLiteral("GIF animation (*.gif)"));
         QVERIFY(w.modals.messages.empty());
 
-        QImageReader reader(w.modals.saveAnswer, "gif");
-        QCOMPARE(reader.imageCount(), 3);
-        QCOMPARE(reader.loopCount(), loopCount);
+        const GifReadBack back = ReadGif(Contents(w.modals.saveAnswer));
+        QCOMPARE(back.pictures.size(), 3);
+        QCOMPARE(back.loopCount, loopCount);
         const Sequence &sequence = w.dlg->CurrentSequence();
         for (std::size_t i = 0; i < sequence.Count(); ++i) {
-            const QImage picture = reader.read();
-            QCOMPARE(reader.nextImageDelay(), sequence.At(i).durationMs);
-            QCOMPARE(picture.convertToFormat(QImage::Format_RGB32),
-                     FieldPicture(sequence.At(i).frame, grid, scale));
+            QCOMPARE(back.delays[int(i)], sequence.At(i).durationMs);
+            QCOMPARE(back.pictures[int(i)], FieldPicture(sequence.At(i).frame, grid, scale));
         }
     }
 

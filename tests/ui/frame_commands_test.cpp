@@ -58,6 +58,15 @@ template <typename T> T *Control(WindowFixture &w, const char *name) {
     return w.dlg->Frames()->findChild<T *>(name);
 }
 
+// The picture the Frames window's list shows for frame row.
+QImage ItemPicture(const QListWidget *list, int row) {
+    return list->item(row)
+        ->icon()
+        .pixmap(list->iconSize())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 // A clock the test moves by hand.
 struct TestClock {
     PlaybackSchedule::Clock::time_point now{};
@@ -168,12 +177,7 @@ private slots:
         QCOMPARE(list->count(), 3);
         QCOMPARE(list->currentRow(), 1);
         QCOMPARE(list->item(2)->text(), QStringLiteral("3\n200 ms"));
-        QCOMPARE(list->item(0)
-                     ->icon()
-                     .pixmap(list->iconSize())
-                     .toImage()
-                     .convertToFormat(QImage::Format_RGB32),
-                 FramePicture(kA));
+        QCOMPARE(ItemPicture(list, 0), FramePicture(kA));
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(0)).center());
@@ -190,12 +194,7 @@ private slots:
         w.frame = kC;
         w.dlg->OnTimer();
         QCOMPARE(list->item(0)->text(), QStringLiteral("1\n500 ms"));
-        QCOMPARE(list->item(0)
-                     ->icon()
-                     .pixmap(list->iconSize())
-                     .toImage()
-                     .convertToFormat(QImage::Format_RGB32),
-                 FramePicture(kC));
+        QCOMPARE(ItemPicture(list, 0), FramePicture(kC));
 
         // An undo shows in the window as well.
         w.dlg->OnUndo();
@@ -216,12 +215,7 @@ private slots:
         w.dlg->OnTimer();
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QStringLiteral("2\n200 ms"));
-        QCOMPARE(list->item(1)
-                     ->icon()
-                     .pixmap(list->iconSize())
-                     .toImage()
-                     .convertToFormat(QImage::Format_RGB32),
-                 FramePicture(kC));
+        QCOMPARE(ItemPicture(list, 1), FramePicture(kC));
     }
 
     // Escape runs SAVE and Enter EXIT in the main window only: in the Frames window they belong
