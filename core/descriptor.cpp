@@ -1,5 +1,7 @@
 #include "core/descriptor.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,21 @@ bool Descriptor::Close() {
     const int fd = m_fd;
     m_fd = -1;
     return ::close(fd) == 0;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO; // took nothing, with no reason of its own
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 bool ClearNonBlocking(int fd) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 // One open POSIX file descriptor, closed when the owner goes away.
 class Descriptor {
 public:
@@ -20,3 +22,7 @@ private:
 
 // Turns O_NONBLOCK off again after an open that needed it. False when fcntl fails.
 bool ClearNonBlocking(int fd);
+
+// Writes all of data to fd, a write that a signal cut short going on where it stopped. False, with
+// errno set (EIO for a write that took nothing), when a write fails.
+bool WriteAll(int fd, std::string_view data);

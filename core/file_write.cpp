@@ -16,21 +16,6 @@
 
 namespace {
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = EIO; // took nothing, with no reason of its own
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string &path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos)

@@ -1,11 +1,10 @@
 #include "tools/bounded_output.h"
 
-#include <cerrno>
+#include "core/descriptor.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 struct BoundedOutput::Shared {
     Shared(int fd, std::size_t limit) : fd(fd), limit(limit) {}
@@ -19,23 +18,6 @@ struct BoundedOutput::Shared {
     std::size_t writing = 0;
     bool failed = false;
 };
-
-namespace {
-
-bool WriteAll(int fd, const std::string &text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 BoundedOutput::BoundedOutput(int fd, std::size_t limit)
     : m_shared(std::make_shared<Shared>(fd, limit)) {
