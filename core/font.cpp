@@ -711,7 +711,7 @@ static_assert(FontIsWellFormed());
 
 const Glyph &GlyphOf(char c) {
     const auto code = static_cast<unsigned char>(c);
-    if (code < kFirstGlyph || code > kLastGlyph)
+    if (!InFont(code))
         return GlyphOf('?');
     return kFont[code - kFirstGlyph].glyph;
 }

@@ -14,6 +14,8 @@ using Glyph = std::array<std::string_view, kRows>;
 // The characters the font draws: printable ASCII.
 inline constexpr unsigned char kFirstGlyph = 0x20;
 inline constexpr unsigned char kLastGlyph = 0x7E;
+// Whether the font draws the character code c as itself.
+constexpr bool InFont(char32_t c) { return c >= kFirstGlyph && c <= kLastGlyph; }
 // The most characters DrawText shows: one per cell.
 inline constexpr std::size_t kTextLength = kCells;
 

@@ -187,16 +187,6 @@ void Show(const std::vector<std::string> &args) {
         Failure(unread);
 }
 
-void Codes(const std::vector<std::string> &args) {
-    std::string unread;
-    std::string text = FormatSequence(LoadFiles(Operands(args, "codes"), "codes", unread));
-    if (text.back() != '\n')
-        text += '\n';
-    std::fputs(text.c_str(), stdout);
-    if (!unread.empty())
-        Failure(unread);
-}
-
 // Takes -o FILE (or --output FILE) out of args into output; returns the other arguments.
 std::vector<std::string> TakeOutput(const std::vector<std::string> &args, std::string &output) {
     std::vector<std::string> rest;
@@ -240,6 +230,13 @@ void WriteSequence(const std::string &output, const Sequence &sequence) {
         SaveFailure(output, saved);
 }
 
+void Codes(const std::vector<std::string> &args) {
+    std::string unread;
+    WriteSequence({}, LoadFiles(Operands(args, "codes"), "codes", unread));
+    if (!unread.empty())
+        Failure(unread);
+}
+
 // The value after an option, as a number from min to max.
 template <typename Number>
 Number OptionValue(const std::vector<std::string> &args, std::size_t &i, Number min, Number max,
@@ -262,7 +259,7 @@ void Text(const std::vector<std::string> &args) {
                    " characters; the display shows at most " + std::to_string(kTextLength));
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < kFirstGlyph || byte > kLastGlyph) {
+        if (!InFont(byte)) {
             char code[8];
             std::snprintf(code, sizeof code, "0x%02X", byte);
             UsageError("character " + std::to_string(i + 1) + " (byte " + code +
@@ -296,8 +293,7 @@ std::vector<std::string> Characters(std::string_view text) {
 }
 
 bool FontHas(const std::string &character) {
-    const auto byte = static_cast<unsigned char>(character.front());
-    return character.size() == 1 && byte >= kFirstGlyph && byte <= kLastGlyph;
+    return character.size() == 1 && InFont(static_cast<unsigned char>(character.front()));
 }
 
 void Scroll(const std::vector<std::string> &args) {
@@ -330,9 +326,9 @@ void Scroll(const std::vector<std::string> &args) {
     std::string drawn;
     std::vector<std::string> missing;
     for (const std::string &character : Characters(text)) {
-        drawn += FontHas(character) ? character.front() : '?';
-        if (!FontHas(character) &&
-            std::find(missing.begin(), missing.end(), character) == missing.end())
+        const bool has = FontHas(character);
+        drawn += has ? character.front() : '?';
+        if (!has && std::find(missing.begin(), missing.end(), character) == missing.end())
             missing.push_back(character);
     }
     const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;

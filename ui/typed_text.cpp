@@ -14,8 +14,7 @@ QStringList TextCharacters(const QString &text) {
 }
 
 bool FontHas(const QString &character) {
-    return character.size() == 1 && character[0].unicode() >= kFirstGlyph &&
-           character[0].unicode() <= kLastGlyph;
+    return character.size() == 1 && InFont(character[0].unicode());
 }
 
 std::string FontText(const QStringList &characters) {
