@@ -3,7 +3,6 @@
 #include "core/transforms.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,7 @@ bool StripDot(std::string_view text, int width, int s, int row) {
 int ScrollFrameDuration(double columnsPerSecond) {
     if (!(columnsPerSecond > 0))
         return kMaxDurationMs;
-    return ClampDuration(static_cast<int>(std::lround(std::min(1000 / columnsPerSecond, 1e9))));
+    return RoundedDuration(1000 / columnsPerSecond);
 }
 
 std::optional<Sequence> ScrollingText(std::string_view text, const ScrollOptions &options) {

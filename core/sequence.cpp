@@ -1,9 +1,14 @@
 #include "core/sequence.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 int ClampDuration(int ms) { return std::clamp(ms, kMinDurationMs, kMaxDurationMs); }
+
+int RoundedDuration(double ms) {
+    return ClampDuration(static_cast<int>(std::lround(std::min<double>(ms, kMaxDurationMs))));
+}
 
 Sequence::Sequence(std::vector<TimedFrame> frames) {
     if (frames.empty())

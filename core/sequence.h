@@ -20,6 +20,8 @@ inline constexpr std::size_t kMaxFrames = 10000;
 
 // The nearest duration in range.
 int ClampDuration(int ms);
+// The nearest whole duration in range to a measured or computed time in milliseconds.
+int RoundedDuration(double ms);
 
 struct TimedFrame {
     DotMatrixFrame frame;
