@@ -178,7 +178,24 @@ bool FitsSizeLimit(std::size_t size) {
            size <= limit.rlim_cur;
 }
 
-FileOutcome WriteInPlace(const std::string &target, std::string_view bytes, bool regular);
+// Writes over the old content: for a device or a FIFO, and for a regular file that cannot be
+// replaced, which is then cut to the new length.
+FileOutcome WriteInPlace(const std::string &target, std::string_view bytes, bool regular) {
+    if (regular && !FitsSizeLimit(bytes.size()))
+        return Failed(WriteResult::WriteFailed, EFBIG);
+    // O_NONBLOCK so that a FIFO without a reader fails at once (ENXIO) instead of hanging.
+    // The target is the end of the links followed: one put there since is not followed.
+    Descriptor file(
+        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    if (!file.Valid())
+        return Failed(WriteResult::OpenFailed, errno);
+    bool ok = ClearNonBlocking(file.Get()) && WriteHoldingSignals(file.Get(), bytes);
+    ok = ok && (!regular || ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0);
+    // Pipes and most devices cannot be synced (EINVAL); what they took is all there is.
+    ok = ok && (::fsync(file.Get()) == 0 || errno == EINVAL);
+    ok = file.Close() && ok;
+    return ok ? FileOutcome{} : Failed(WriteResult::WriteFailed, errno);
+}
 
 FileOutcome ReplaceRegular(const std::string &target, const struct stat *old,
                            std::string_view bytes) {
@@ -218,25 +235,6 @@ FileOutcome ReplaceRegular(const std::string &target, const struct stat *old,
     if (entry.Valid() && ::fsync(entry.Get()) != 0 && errno != EINVAL)
         return Failed(WriteResult::WriteFailed, errno);
     return {};
-}
-
-// Writes over the old content: for a device or a FIFO, and for a regular file that cannot be
-// replaced, which is then cut to the new length.
-FileOutcome WriteInPlace(const std::string &target, std::string_view bytes, bool regular) {
-    if (regular && !FitsSizeLimit(bytes.size()))
-        return Failed(WriteResult::WriteFailed, EFBIG);
-    // O_NONBLOCK so that a FIFO without a reader fails at once (ENXIO) instead of hanging.
-    // The target is the end of the links followed: one put there since is not followed.
-    Descriptor file(
-        ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.Valid())
-        return Failed(WriteResult::OpenFailed, errno);
-    bool ok = ClearNonBlocking(file.Get()) && WriteHoldingSignals(file.Get(), bytes);
-    ok = ok && (!regular || ::ftruncate(file.Get(), static_cast<off_t>(bytes.size())) == 0);
-    // Pipes and most devices cannot be synced (EINVAL); what they took is all there is.
-    ok = ok && (::fsync(file.Get()) == 0 || errno == EINVAL);
-    ok = file.Close() && ok;
-    return ok ? FileOutcome{} : Failed(WriteResult::WriteFailed, errno);
 }
 
 } // namespace

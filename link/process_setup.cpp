@@ -59,7 +59,7 @@ bool SleepUnlessStopped(std::chrono::steady_clock::time_point deadline) {
         // The self-pipe makes the poll return when a signal comes; an interrupted or early
         // return just goes round again.
         pollfd watch{StopDescriptor(), POLLIN, 0};
-        ::ppoll(&watch, StopDescriptor() >= 0 ? 1 : 0, &wait, nullptr);
+        ::ppoll(&watch, 1, &wait, nullptr);
     }
     return false;
 }

@@ -96,8 +96,9 @@ std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32
             waitMs =
                 static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
         }
+        // poll skips an entry whose descriptor is negative: no stop pipe, no stop to watch.
         pollfd watches[2] = {{fd, event, 0}, {StopDescriptor(), POLLIN, 0}};
-        const int ready = ::poll(watches, watches[1].fd >= 0 ? 2 : 1, waitMs);
+        const int ready = ::poll(watches, 2, waitMs);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -200,10 +201,10 @@ std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_
     ::tcflush(fd, TCIFLUSH);
 
     // A port that refuses its settings still counts as open, so these results are not examined.
-    g_ports[fd] = PortRecord{};
+    PortRecord &record = g_ports[fd] = PortRecord{};
     termios settings{};
     if (GetPortState(fd, settings) == 0) {
-        g_ports[fd].found = settings;
+        record.found = settings;
         MakeRawLine(settings, baud, sevenBit);
         SetPortState(fd, settings);
     }

@@ -41,9 +41,8 @@ struct DecoderEvent {
 //
 // A stream cut anywhere, even where a column code was due, leaves the decoder ready for the next
 // probe. After an error the decoder reports nothing more until a new stream starts at the next
-// DLE STX,
-// which may begin at the offending byte itself or at the byte just before it (a DLE taken as a
-// column code). A stream found that way is reported on only from its DC1 on, since its DLE STX
+// DLE STX, which may begin at the offending byte itself or at the byte just before it (a DLE taken
+// as a column code). A stream found that way is reported on only from its DC1 on, since its DLE STX
 // may be the close of the broken stream. SYN bytes in that time still count towards a probe.
 class StreamDecoder {
 public:
