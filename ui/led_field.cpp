@@ -62,10 +62,3 @@ QRect LedField::RefreshPass(QImage &dc, const DotMatrixFrame &frame, bool grid) 
     }
     return drawn;
 }
-
-bool LedField::Shows(const DotMatrixFrame &frame, bool grid) const {
-    for (int index = 0; index < kDots; ++index)
-        if (DisplayState(frame.DotAt(index), grid) != m_shown[index])
-            return false;
-    return true;
-}

@@ -54,9 +54,6 @@ public:
     // Draws every LED whose display state differs from what it shows. Must follow a layout pass.
     // Returns the bounding rectangle of what it drew.
     QRect RefreshPass(QImage &dc, const DotMatrixFrame &frame, bool grid);
-    // True when every LED already shows what the frame and Grid ask for, so a refresh pass would
-    // draw nothing.
-    bool Shows(const DotMatrixFrame &frame, bool grid) const;
     // Forgets what the LEDs show, so the next refresh pass draws every one of them.
     void Forget() { m_shown.fill(kNotShown); }
 

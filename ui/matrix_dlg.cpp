@@ -168,11 +168,9 @@ void CMatrixDlg::OnTimer() {
     ShowFrames();
     const bool open = StateOf(m_port.handle) == PortState::Open;
     const bool grid = m_grid->isChecked();
-    // Most ticks change nothing: those open no painter, touch no control and repaint nothing.
+    // Most ticks change nothing: the passes then draw nothing, and nothing is touched or repainted.
     if (m_test->isEnabled() != open)
         m_test->setEnabled(open);
-    if (!m_layoutPending && m_lampShown == LampFor(open) && m_field.Shows(m_frame, grid))
-        return;
     QRect drawn = DrawLamp();
     if (m_layoutPending) {
         drawn |= m_field.LayoutPass(m_surface);
