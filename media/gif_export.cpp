@@ -125,12 +125,16 @@ QByteArray GifWriter::Finish() {
     return m_error.isEmpty() ? m_bytes : QByteArray();
 }
 
-QByteArray SequenceGif(const Sequence &sequence, const FramePicture &picture, QString *error) {
+QByteArray SequenceGif(const Sequence &sequence, const FrameDrawing &picture, QString *error) {
+    // The first picture gives the canvas its size.
     QImage current = picture(sequence.At(0).frame);
     GifWriter writer(current.size(), sequence.Loop());
-    for (std::size_t i = 0;
-         writer.Add(current, sequence.At(i).durationMs) && ++i < sequence.Count();)
-        current = picture(sequence.At(i).frame);
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        if (i > 0)
+            current = picture(sequence.At(i).frame);
+        if (!writer.Add(current, sequence.At(i).durationMs))
+            break;
+    }
     QByteArray bytes = writer.Finish();
     if (error)
         *error = writer.Error();

@@ -47,10 +47,10 @@ private:
 };
 
 // How a frame looks in the GIF.
-using FramePicture = std::function<QImage(const DotMatrixFrame &)>;
+using FrameDrawing = std::function<QImage(const DotMatrixFrame &)>;
 
 // The sequence as an animated GIF: every frame in order, drawn by picture (all pictures one size),
 // shown for its duration, and repeating for ever when the sequence loops. Empty, with error set
 // when error is given, when the GIF fails.
-QByteArray SequenceGif(const Sequence &sequence, const FramePicture &picture,
+QByteArray SequenceGif(const Sequence &sequence, const FrameDrawing &picture,
                        QString *error = nullptr);

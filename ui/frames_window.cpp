@@ -14,10 +14,13 @@ namespace {
 constexpr int kDotPixels = 3;
 constexpr int kCellGap = 3;
 constexpr int kCellWidth = kColumns * kDotPixels + kCellGap;
+constexpr int kPictureWidth = kCells * kCellWidth - kCellGap;
+constexpr int kPictureHeight = kRows * kDotPixels;
+constexpr QSize kPictureSize{kPictureWidth, kPictureHeight};
 } // namespace
 
 QImage FramePicture(const DotMatrixFrame &frame) {
-    QImage picture(kCells * kCellWidth - kCellGap, kRows * kDotPixels, QImage::Format_RGB32);
+    QImage picture(kPictureSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter dc(&picture);
     for (int cell = 0; cell < kCells; ++cell)
@@ -38,7 +41,7 @@ FramesWindow::FramesWindow(QWidget *owner) : QWidget(owner, Qt::Tool) {
     m_list->setMovement(QListView::Static);
     m_list->setResizeMode(QListView::Adjust);
     m_list->setWrapping(true);
-    m_list->setIconSize(FramePicture({}).size());
+    m_list->setIconSize(kPictureSize);
     m_list->setSpacing(4);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0)

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     : QDialog(owner), m_picture(image.pictures.front()) {
@@ -95,11 +96,11 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
 void ImportImageDlg::ShowPreview() {
     // With Grid on, so that the dark dots show where they are; drawn at the screen's resolution,
     // so that a scaled desktop shows it sharp.
-    const int scale = qRound(kDefaultPictureScale * devicePixelRatioF());
+    const int scale = std::clamp(int(std::lround(kDefaultPictureScale * devicePixelRatioF())),
+                                 kMinPictureScale, kMaxPictureScale);
     QPixmap preview =
         QPixmap::fromImage(FieldPicture(ThresholdDots(m_picture, Answer().threshold), true, scale));
-    preview.setDevicePixelRatio(double(std::clamp(scale, kMinPictureScale, kMaxPictureScale)) /
-                                kDefaultPictureScale);
+    preview.setDevicePixelRatio(double(scale) / kDefaultPictureScale);
     m_preview->setPixmap(preview);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/matrix_app.h"
 
 #include "core/frame.h"
+#include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "ui/matrix_dlg.h"
@@ -46,8 +47,5 @@ void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
     if (!startFile.isEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, &startFile] { dlg.LoadFile(startFile); });
     dlg.exec();
-    if (StateOf(port.handle) == PortState::Open) {
-        ClosePort(port.handle);
-        port.handle = kInvalidHandle;
-    }
+    Disconnect(port);
 }

@@ -79,7 +79,7 @@ void CMatrixDlg::OnSave() { Save(); }
 
 bool CMatrixDlg::Save() {
     const QString path =
-        m_modals.SaveFileName(this, QStringLiteral("*.* (*)"), QString(), m_lastFile);
+        m_modals.SaveFileName(this, kAnyFileFilter, QString(), m_lastFile);
     if (path.isEmpty())
         return false;
     const FileOutcome outcome =
