@@ -11,9 +11,7 @@ CAboutDlg::CAboutDlg(QWidget *owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DialogUnitsX(235), DialogUnitsY(55));
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    SetDialogFont(*this);
 
     auto *icon = new QLabel(this);
     icon->setPixmap(ApplicationIcon().pixmap(32, 32));

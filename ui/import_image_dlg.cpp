@@ -1,6 +1,7 @@
 #include "ui/import_image_dlg.h"
 
 #include "media/field_picture.h"
+#include "ui/dialog_units.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -17,9 +18,7 @@
 ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     : QDialog(owner), m_picture(image.pictures.front()) {
     setWindowTitle(QStringLiteral("Import Image"));
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    SetDialogFont(*this);
     const bool animation = image.pictures.size() > 1;
 
     auto *layout = new QVBoxLayout(this);
@@ -75,16 +74,11 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
                                                : QStringLiteral("&Current frame"),
                                      this);
     replace->setObjectName("replace");
-    replace->setChecked(true);
     m_insert = new QRadioButton(animation ? QStringLiteral("In&sert after this frame")
                                           : QStringLiteral("&New frame"),
                                 this);
     m_insert->setObjectName("insert");
-    auto *place = new QHBoxLayout;
-    place->addWidget(replace);
-    place->addWidget(m_insert);
-    place->addStretch();
-    layout->addLayout(place);
+    layout->addLayout(RadioPair(replace, m_insert));
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -59,9 +59,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
     setAcceptDrops(true);
     NewSurface();
     // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    SetDialogFont(*this);
     CreateControls();
     OnInitDialog();
 }

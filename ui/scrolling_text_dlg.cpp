@@ -1,6 +1,7 @@
 #include "ui/scrolling_text_dlg.h"
 
 #include "core/sequence.h"
+#include "ui/dialog_units.h"
 #include "ui/matrix_app.h"
 
 #include <QButtonGroup>
@@ -16,23 +17,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-namespace {
-// Two radio buttons side by side in a layout of their own, the first checked.
-QHBoxLayout *Choice(QRadioButton *first, QRadioButton *second) {
-    first->setChecked(true);
-    auto *row = new QHBoxLayout;
-    row->addWidget(first);
-    row->addWidget(second);
-    row->addStretch();
-    return row;
-}
-} // namespace
-
 ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Scrolling Text"));
-    QFont dialogFont = font();
-    dialogFont.setPixelSize(11);
-    setFont(dialogFont);
+    SetDialogFont(*this);
 
     m_text = new QLineEdit(this);
     m_text->setObjectName("text");
@@ -62,7 +49,7 @@ ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     m_speed->setSuffix(QStringLiteral(" columns a second"));
     auto *scrollForm = new QFormLayout(m_scrollControls);
     scrollForm->setContentsMargins(20, 0, 0, 0);
-    scrollForm->addRow(QStringLiteral("Direction:"), Choice(left, m_right));
+    scrollForm->addRow(QStringLiteral("Direction:"), RadioPair(left, m_right));
     scrollForm->addRow(QStringLiteral("Sp&eed:"), m_speed);
 
     m_pageControls = new QWidget(this);
@@ -98,7 +85,7 @@ ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     layout->addWidget(m_scrollControls);
     layout->addWidget(m_pages);
     layout->addWidget(m_pageControls);
-    layout->addLayout(Choice(replace, m_append));
+    layout->addLayout(RadioPair(replace, m_append));
     layout->addWidget(buttons);
     scroll->setChecked(true);
     connect(scroll, &QRadioButton::toggled, this, &ScrollingTextDlg::ShowMode);
