@@ -4,7 +4,11 @@ SequenceEditor::SequenceEditor(DotMatrixFrame &live, std::size_t undoLimit)
     : m_live(live), m_sequence({TimedFrame{live}}), m_history(undoLimit) {}
 
 const Sequence &SequenceEditor::Synced() {
-    m_sequence.SetCurrentFrame(m_live);
+    // A kilobyte compared, so that a stroke drawn straight into the live frame counts as a change.
+    if (m_live != m_sequence.CurrentFrame()) {
+        m_sequence.SetCurrentFrame(m_live);
+        ++m_revision;
+    }
     return m_sequence;
 }
 

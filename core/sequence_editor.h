@@ -5,6 +5,7 @@
 #include "core/undo_history.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 
 // The sequence being edited, its undo history, and the live frame that shows its current frame
@@ -20,6 +21,12 @@ public:
     // The sequence with the live frame as its current frame: to save, to compare with the state
     // last saved (Sequence::SameFrames), to draw the frames, to play.
     const Sequence &Synced();
+    // A number that changes whenever the sequence changes, the live frame included: what shows
+    // the sequence needs to look again only when it differs from the one last shown.
+    std::uint64_t Revision() {
+        Synced();
+        return m_revision;
+    }
 
     // Applies change to the live frame as one undo step. Changes made to the live frame directly
     // after it, until the next call on the editor, belong to the same step (the stroke that
@@ -41,9 +48,14 @@ public:
     bool CanRedo() const { return m_history.CanRedo(); }
 
 private:
-    void ShowCurrent() { m_live = m_sequence.CurrentFrame(); }
+    // After the sequence changed: the live frame shows its current frame.
+    void ShowCurrent() {
+        m_live = m_sequence.CurrentFrame();
+        ++m_revision;
+    }
 
     DotMatrixFrame &m_live;
     Sequence m_sequence;
     UndoHistory m_history;
+    std::uint64_t m_revision = 0;
 };

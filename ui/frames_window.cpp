@@ -109,11 +109,14 @@ QPushButton *FramesWindow::AddButton(const char *name, const QString &text,
     return button;
 }
 
-void FramesWindow::Show(const Sequence &sequence, bool playing, bool live) {
+void FramesWindow::Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live) {
     m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
     m_live->setChecked(live);
     // Left alone while nothing changed, so that a duration being typed and the list's scrolling
-    // survive the tick.
+    // survive the tick; the revision spares the tick a pass over every frame.
+    if (m_shownRevision == revision)
+        return;
+    m_shownRevision = revision;
     if (m_shown && sequence == *m_shown)
         return;
     // What is shown here was chosen already; showing it must not choose it again.

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 
 class QCheckBox;
@@ -24,10 +25,11 @@ class FramesWindow : public QWidget {
 public:
     explicit FramesWindow(QWidget *owner);
 
-    // Shows the sequence, whether it is playing and whether Live is on. A frame's picture and
-    // label are drawn again only when that frame or its duration changed since the last call, and
-    // the other controls are set only when the sequence changed.
-    void Show(const Sequence &sequence, bool playing, bool live);
+    // Shows the sequence at revision (see SequenceEditor::Revision), whether it is playing and
+    // whether Live is on. Nothing of the sequence is looked at while the revision stays the one
+    // shown; after a change, a frame's picture and label are drawn again only when that frame or
+    // its duration changed, and the other controls are set only when the sequence changed.
+    void Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live);
 
 signals:
     void operationChosen(FrameOperation operation);
@@ -47,4 +49,5 @@ private:
     QCheckBox *m_live = nullptr;
     // What the window shows, to change it only after a change.
     std::optional<Sequence> m_shown;
+    std::optional<std::uint64_t> m_shownRevision;
 };

@@ -99,5 +99,5 @@ void CMatrixDlg::ShowFrames() {
     m_loopEntry->setChecked(sequence.Loop());
     m_liveEntry->setChecked(m_liveOn);
     if (m_framesWindow && m_framesWindow->isVisible())
-        m_framesWindow->Show(sequence, IsPlaying(), m_liveOn);
+        m_framesWindow->Show(sequence, m_editor.Revision(), IsPlaying(), m_liveOn);
 }

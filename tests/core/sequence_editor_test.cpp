@@ -111,4 +111,31 @@ TEST(SequenceEditor, ShowIsNoStep) {
     EXPECT_FALSE(w.editor.CanUndo());
 }
 
+// Every way the sequence changes gives a new revision; reading it changes nothing.
+TEST(SequenceEditor, RevisionChangesWithTheSequenceOnly) {
+    Window w;
+    std::uint64_t seen = w.editor.Revision();
+    const auto changed = [&] {
+        const std::uint64_t now = w.editor.Revision();
+        const bool different = now != seen;
+        seen = now;
+        return different;
+    };
+    EXPECT_FALSE(changed()) << "read twice";
+    w.editor.Edit([](DotMatrixFrame &frame) { frame.Toggle(0, 0, 0); });
+    EXPECT_TRUE(changed()) << "an edit";
+    w.live.Toggle(1, 1, 1);
+    EXPECT_TRUE(changed()) << "a stroke straight into the live frame";
+    w.Go(FrameOperation::InsertBlank);
+    EXPECT_TRUE(changed()) << "a frame operation";
+    w.editor.Show(0);
+    EXPECT_TRUE(changed()) << "playback showing a frame";
+    w.editor.Synced();
+    EXPECT_FALSE(changed()) << "syncing an unchanged frame";
+    ASSERT_TRUE(w.editor.Undo());
+    EXPECT_TRUE(changed()) << "an undo";
+    ASSERT_TRUE(w.editor.Redo());
+    EXPECT_TRUE(changed()) << "a redo";
+}
+
 } // namespace
