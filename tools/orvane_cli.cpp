@@ -10,6 +10,7 @@
 #include "link/process_setup.h"
 #include "link/sequence_player.h"
 #include "link/serial_port.h"
+#include "orvane_version.h"
 #include "tools/frame_text.h"
 #ifdef ORVANE_MEDIA
 #include "core/file_write.h"

@@ -8,6 +8,7 @@
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "link/stream_decoder.h"
+#include "orvane_version.h"
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/frame_view.h"

@@ -1,5 +1,7 @@
 #include "ui/matrix_app.h"
 
+#include "orvane_version.h"
+
 #include "core/frame.h"
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
