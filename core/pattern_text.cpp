@@ -120,7 +120,7 @@ std::optional<ColumnSequence> ParseList(std::string_view list) {
     return codes;
 }
 
-// A duration in decimal digits, clamped into range.
+// A duration in decimal digits; above kMaxDurationMs it is kMaxDurationMs + 1, however long.
 std::optional<int> Milliseconds(std::string_view token) {
     int value = 0;
     for (const char c : token) {
@@ -128,7 +128,7 @@ std::optional<int> Milliseconds(std::string_view token) {
             return std::nullopt;
         value = std::min(value * 10 + (c - '0'), kMaxDurationMs + 1);
     }
-    return ClampDuration(value);
+    return value;
 }
 
 struct Initializer {
@@ -159,24 +159,31 @@ std::optional<Initializer> FirstInitializer(std::string_view text) {
     return std::nullopt;
 }
 
-// The frames of "{ list }, { list }, ...": each list 40 codes as ParseList takes them.
-std::optional<std::vector<TimedFrame>> FrameLists(std::string_view text) {
-    std::vector<TimedFrame> frames;
+struct FrameList {
+    std::vector<TimedFrame> frames; // the first kMaxFrames
+    std::size_t count = 0;          // all of them
+};
+
+// The frames of "{ list }, { list }, ...": each list 40 codes as ParseList takes them. Frames past
+// kMaxFrames are checked and counted, not kept.
+std::optional<FrameList> FrameLists(std::string_view text) {
+    FrameList list;
     for (text = Trimmed(text); !text.empty();) {
         const auto close = text.find('}');
-        if (text.front() != '{' || close == std::string_view::npos || frames.size() == kMaxFrames)
+        if (text.front() != '{' || close == std::string_view::npos)
             return std::nullopt;
         const auto codes = ParseList(text.substr(1, close - 1));
         if (!codes)
             return std::nullopt;
-        frames.emplace_back().frame.DecodeAll(*codes);
+        if (++list.count <= kMaxFrames)
+            list.frames.emplace_back().frame.DecodeAll(*codes);
         text = Trimmed(text.substr(close + 1));
         if (!text.empty() && text.front() == ',')
             text = Trimmed(text.substr(1));
     }
-    if (frames.empty())
+    if (list.count == 0)
         return std::nullopt;
-    return frames;
+    return list;
 }
 
 // The codes of one frame as C lines inside its braced group, one per cell with a comment naming it.
@@ -264,29 +271,40 @@ std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string
     return text;
 }
 
-std::optional<Sequence> ParseCSequence(std::string_view text) {
+CSequencePaste ParseCSequence(std::string_view text) {
     const auto plain = WithoutComments(text);
     if (!plain)
-        return std::nullopt;
+        return {};
     const auto framesDefinition = FirstInitializer(*plain);
     if (!framesDefinition)
-        return std::nullopt;
-    auto frames = FrameLists(framesDefinition->list);
-    if (!frames)
-        return std::nullopt;
+        return {};
+    auto list = FrameLists(framesDefinition->list);
+    if (!list)
+        return {};
+    std::string refusal;
     if (const std::string_view rest = Trimmed(framesDefinition->rest); !rest.empty()) {
         const auto durationsDefinition = FirstInitializer(rest);
         if (!durationsDefinition || !Trimmed(durationsDefinition->rest).empty())
-            return std::nullopt;
+            return {};
         const auto tokens = Tokens(durationsDefinition->list);
-        if (!tokens || tokens->size() != frames->size())
-            return std::nullopt;
+        if (!tokens || tokens->size() != list->count)
+            return {};
         for (std::size_t i = 0; i < tokens->size(); ++i) {
             const auto ms = Milliseconds((*tokens)[i]);
             if (!ms)
-                return std::nullopt;
-            (*frames)[i].durationMs = *ms;
+                return {};
+            if ((*ms < kMinDurationMs || *ms > kMaxDurationMs) && refusal.empty())
+                refusal = "Frame " + std::to_string(i + 1) + " lasts " + std::string((*tokens)[i]) +
+                          " ms; a frame lasts from " + std::to_string(kMinDurationMs) + " to " +
+                          std::to_string(kMaxDurationMs) + " ms.";
+            if (i < list->frames.size())
+                list->frames[i].durationMs = *ms;
         }
     }
-    return Sequence(std::move(*frames));
+    if (list->count > kMaxFrames)
+        refusal = "It holds " + std::to_string(list->count) + " frames; a sequence holds at most " +
+                  std::to_string(kMaxFrames) + ".";
+    if (!refusal.empty())
+        return {std::nullopt, std::move(refusal)};
+    return {Sequence(std::move(list->frames)), {}};
 }

@@ -39,12 +39,21 @@ bool IsCIdentifier(std::string_view name);
 // Nothing, when name is not a C identifier.
 std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string_view name);
 
-// The frames in text as the C export of a sequence prints them, the first current and loop off, or
-// nothing. The text is one C definition, a prefix without braces that ends in '=', then '{', one or
-// more frames separated by blanks or one comma (one after the last allowed), '}' and ';'; a frame
-// is '{', 40 codes as ParsePatternText takes them, and '}'. A second definition may follow, the
-// same prefix rule, then '{', one decimal number of milliseconds per frame (clamped into range) in
-// the list rules of the codes, '}' and ';'; without it every frame has the default duration.
-// Comments count as blanks. Anything else, or more than kMaxFrames frames, gives nothing.
-// ParsePatternText takes none of these texts, so a paste tries both.
-std::optional<Sequence> ParseCSequence(std::string_view text);
+// What ParseCSequence made of a text.
+struct CSequencePaste {
+    // The frames, the first current and loop off, when the text is a sequence that fits.
+    std::optional<Sequence> sequence;
+    // Why a text that has the form below does not fit, as a sentence: more than kMaxFrames
+    // frames, or a duration outside kMinDurationMs to kMaxDurationMs. Empty when it fits or has
+    // another form.
+    std::string refusal;
+};
+
+// The frames in text as the C export of a sequence prints them. The text is one C definition, a
+// prefix without braces that ends in '=', then '{', one or more frames separated by blanks or one
+// comma (one after the last allowed), '}' and ';'; a frame is '{', 40 codes as ParsePatternText
+// takes them, and '}'. A second definition may follow, the same prefix rule, then '{', one
+// decimal number of milliseconds per frame in the list rules of the codes, '}' and ';'; without
+// it every frame has the default duration. Comments count as blanks. Anything else gives neither
+// a sequence nor a refusal. ParsePatternText takes none of these texts, so a paste tries both.
+CSequencePaste ParseCSequence(std::string_view text);

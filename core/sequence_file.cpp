@@ -10,6 +10,13 @@
 namespace {
 
 constexpr std::size_t kFrameText = 5 * kColumnCodes;
+constexpr std::string_view kLoopLine = "loop";
+
+// The first line of text up to and including its line feed, however long.
+std::string_view LineOf(std::string_view text) {
+    const auto feed = text.find('\n');
+    return feed == std::string_view::npos ? text : text.substr(0, feed + 1);
+}
 
 // The line without its line feed and a carriage return before it.
 std::string_view Body(std::string_view line) {
@@ -78,6 +85,10 @@ std::string FormatSequence(const Sequence &sequence) {
         if (sequence.Count() > 1)
             text += '\n';
     }
+    if (sequence.Count() > 1 && sequence.Loop()) {
+        text += kLoopLine;
+        text += '\n';
+    }
     return text;
 }
 
@@ -86,23 +97,32 @@ FileOutcome SaveSequence(const std::string &path, const Sequence &sequence) {
 }
 
 SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence) {
-    const std::string_view first = FirstPatternLine(text);
-    if (first.size() == text.size() || first.back() != '\n') {
-        DotMatrixFrame current = sequence.CurrentFrame();
-        DecodePatternLine(first, current);
-        sequence.SetCurrentFrame(current);
-        if (const auto ms = DurationOf(Body(first)))
-            sequence.SetCurrentDuration(*ms);
+    const std::string_view first = LineOf(text);
+    std::string_view rest = text.substr(first.size());
+    if (rest.empty() || FrameFault(Body(LineOf(rest)))) {
+        // A pattern file: the one-frame reader's first line, over the frame shown.
+        const std::string_view line = FirstPatternLine(text);
+        DotMatrixFrame shown = sequence.CurrentFrame();
+        DecodePatternLine(line, shown);
+        sequence = Sequence({{shown, DurationOf(Body(line)).value_or(kDefaultDurationMs)}});
         return {};
     }
 
     SequenceLoad load;
     std::vector<TimedFrame> frames{FrameOf(first)};
-    text.remove_prefix(first.size());
-    for (std::size_t number = 2; !text.empty(); ++number) {
-        const std::string_view line = FirstPatternLine(text);
-        text.remove_prefix(line.size());
-        std::optional<std::string> fault = FrameFault(Body(line));
+    bool loop = false;
+    for (std::size_t number = 2; !rest.empty(); ++number) {
+        const std::string_view line = LineOf(rest);
+        rest.remove_prefix(line.size());
+        std::optional<std::string> fault;
+        if (loop) {
+            fault = "the loop line before it ends the sequence";
+        } else if (Body(line) == kLoopLine) {
+            loop = true;
+            continue;
+        } else {
+            fault = FrameFault(Body(line));
+        }
         if (!fault && frames.size() == kMaxFrames)
             fault = "a sequence holds at most " + std::to_string(kMaxFrames) + " frames";
         if (fault) {
@@ -112,16 +132,18 @@ SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence) {
         }
         frames.push_back(FrameOf(line));
     }
-    const bool loop = sequence.Loop();
     sequence = Sequence(std::move(frames));
     sequence.SetLoop(loop);
     return load;
 }
 
+FileOutcome ReadSequenceText(const std::string &path, std::string &text) {
+    return ReadPatternText(path, kMaxFrames + 2, (kMaxFrames + 2) * kPatternLineLimit, text);
+}
+
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence) {
     std::string text;
-    const FileOutcome read =
-        ReadPatternText(path, kMaxFrames + 1, (kMaxFrames + 1) * kPatternLineLimit, text);
+    const FileOutcome read = ReadSequenceText(path, text);
     if (read != PatternFileResult::Ok)
         return {read, 0, {}};
     return DecodeSequence(text, sequence);

@@ -9,17 +9,22 @@
 
 // The sequence file: the pattern file with a line per frame. Line k holds frame k in the 200
 // characters FormatPattern writes; when the frame's duration is not the default, a blank, the
-// duration in milliseconds and "ms" follow on the same line (" 500ms"). The one-frame reader
-// examines only the 40 digit pairs of the first line, so it reads frame 1 of every sequence file.
-// A sequence of one frame is its one line with no line feed, so at the default duration it is
-// exactly the pattern file; with more frames every line ends with a line feed.
+// duration in milliseconds and "ms" follow on the same line (" 500ms"). With Loop on, the line
+// "loop" follows the last frame. The one-frame reader examines only the 40 digit pairs of the
+// first line, so it reads frame 1 of every sequence file. A sequence of one frame is its one line
+// with no line feed and no loop line, so at the default duration it is exactly the pattern file;
+// with more frames every line ends with a line feed.
+//
+// A text is a sequence only when its first line ends with a line feed and its second line is a
+// frame as FormatSequence writes it (digits of either case, a carriage return before the line
+// feed allowed). Every other text is a pattern file, of which only the first line counts.
 
 // How LOAD of a sequence file ended.
 struct SequenceLoad {
     // Ok or OpenFailed with its errno, as LoadPattern reports.
     FileOutcome result;
-    // The number (from 1) of a line that was not a frame, with why, when reading stopped there;
-    // 0 when every line was read.
+    // The number (from 1) of a line of a sequence that was not a frame, with why, when reading
+    // stopped there; 0 when every line was read.
     std::size_t unreadLine = 0;
     std::string reason;
 };
@@ -31,21 +36,25 @@ std::string FormatSequence(const Sequence &sequence);
 // results.
 FileOutcome SaveSequence(const std::string &path, const Sequence &sequence);
 
-// Decodes text, a whole sequence file, into sequence. A text of one line (nothing follows its
-// first line feed, or it has none within kPatternLineLimit bytes) changes only the current frame,
-// exactly as LoadPattern changes the frame: DecodePatternLine, so no clearing and only the columns
-// the line reaches change; the current duration changes only when the line states one that
-// reads. A text of more lines replaces the frames, the first one current and
-// the loop setting kept: line 1 decoded with DecodePatternLine into a dark frame, as the one-line
-// case reads it, and every later line must be a frame as FormatSequence writes it (digits of
-// either case, a carriage return before the line feed allowed). At the first later line that is
-// not, reading stops: the frames before it are kept, and unreadLine and reason say which line and
-// why. So do lines past kMaxFrames. No byte past kPatternLineLimit of any line is examined.
+// Decodes text, a whole file, into sequence in place of what it held.
+// A sequence gives its frames, the first current, and Loop on when its loop line follows the last
+// frame: line 1 is decoded with DecodePatternLine into a dark frame, as the one-frame reader reads
+// it whatever its length, and every later line must be a frame (or the loop line, as the last).
+// At the first later line that is not, reading stops: the frames before it are kept, and
+// unreadLine and reason say which line and why. So do lines past kMaxFrames.
+// A pattern file gives one frame: the current frame with the file's first line decoded over it
+// by DecodePatternLine, so only the columns the line reaches change; its duration is the one the
+// line states after its entries, or the default; Loop is off. Nothing but that line is examined,
+// and unreadLine stays 0.
 SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence);
 
-// Reads path with ReadPatternText (at most kMaxFrames + 1 lines of kPatternLineLimit bytes) and
-// decodes it with DecodeSequence. OpenFailed, with the sequence unchanged: the file cannot be
-// opened for reading or is a folder.
+// Reads path for LOAD into text with ReadPatternText: at most kMaxFrames + 2 lines (the frames,
+// the loop line, and one past them to say it was not read), of kPatternLineLimit bytes each on
+// average. OpenFailed, with text empty, as ReadPatternText fails.
+FileOutcome ReadSequenceText(const std::string &path, std::string &text);
+
+// Reads path with ReadSequenceText and decodes it with DecodeSequence. OpenFailed, with the
+// sequence unchanged: the file cannot be opened for reading or is a folder.
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence);
 
 // The sentence that tells the user a line was not read, for a result with unreadLine set.

@@ -1,9 +1,9 @@
 // Feeds arbitrary file contents to the pattern reader's decoding step and to the sequence file
 // reader. ASan catches any read outside the input (libFuzzer hands over a buffer of exactly its
 // size); the checks below catch a dot outside 0/1, a column changed past the entries decoded, a
-// count the line cannot hold, a sequence whose first frame is not what the one-frame reader reads,
-// an unread line that is not the one after the frames kept, and a sequence that does not save and
-// load back.
+// count the line cannot hold, a pattern file that does not read as the one-frame reader reads it,
+// a sequence whose first frame is not what that reader reads, an unread line other than the one
+// after the frames kept (and the loop line), and a sequence that does not save and load back.
 #include "core/pattern_file.h"
 #include "core/sequence_file.h"
 
@@ -49,28 +49,27 @@ void CheckSequence(std::string_view text) {
         {TimedFrame{AllLit(), 10}, TimedFrame{AllLit(), 20}, TimedFrame{AllLit(), 30}});
     sequence.GoTo(1);
     sequence.SetLoop(true);
-    const Sequence before = sequence;
     const SequenceLoad load = DecodeSequence(text, sequence);
 
-    Check(load.result == PatternFileResult::Ok && sequence.Loop());
+    Check(load.result == PatternFileResult::Ok);
     Check(sequence.Count() >= 1 && sequence.Count() <= kMaxFrames);
     for (std::size_t i = 0; i < sequence.Count(); ++i) {
         const int ms = sequence.At(i).durationMs;
         Check(ms >= kMinDurationMs && ms <= kMaxDurationMs);
     }
-    const std::string_view first = FirstPatternLine(text);
-    if (first.size() == text.size() || first.back() != '\n') {
-        // One line: only the current frame changes, as the one-frame reader changes it.
+    if (sequence.Count() == 1) {
+        // A pattern file: its line over the frame that was current, which is all that is left.
         DotMatrixFrame expected = AllLit();
         DecodePatternLine(text, expected);
-        Check(load.unreadLine == 0 && sequence.Count() == 3 && sequence.Current() == 1);
-        Check(sequence.CurrentFrame() == expected);
-        Check(sequence.At(0) == before.At(0) && sequence.At(2) == before.At(2));
+        Check(load.unreadLine == 0 && !sequence.Loop() && sequence.CurrentFrame() == expected);
     } else {
+        // A sequence, whose second line is a frame: its first line ends with a line feed.
         DotMatrixFrame expected;
         DecodePatternLine(text, expected);
         Check(sequence.At(0).frame == expected && sequence.Current() == 0);
-        Check(load.unreadLine == 0 || load.unreadLine == sequence.Count() + 1);
+        Check(text.find('\n') != std::string_view::npos);
+        Check(load.unreadLine == 0 ||
+              load.unreadLine == sequence.Count() + (sequence.Loop() ? 2 : 1));
         Check(load.unreadLine == 0 || !load.reason.empty());
         // No more frames than lines.
         Check(sequence.Count() <=
@@ -80,7 +79,7 @@ void CheckSequence(std::string_view text) {
     // Whatever was loaded saves and loads back unchanged.
     Sequence again;
     Check(DecodeSequence(FormatSequence(sequence), again).unreadLine == 0);
-    Check(again.SameFrames(sequence));
+    Check(again.SameFrames(sequence) && (sequence.Count() == 1 || again.Loop() == sequence.Loop()));
 }
 
 } // namespace

@@ -57,15 +57,18 @@ QString HelpHtml(const std::vector<WindowCommand> &commands) {
                "entry.</p><table>%1</table>"
                "<h3>Pattern files</h3>"
                "<p>A file named on the command line (<tt>orvane FILE</tt>) or dropped on the "
-               "window is loaded as LOAD would. "
+               "window is loaded as LOAD would: after the question about unsaved work, the "
+               "file's content replaces it. "
                "One line of 40 entries written <tt>0xHH,</tt>, 200 characters in all: the "
                "column codes of cell 0 columns 0-4, then cell 1, up to cell 7. In a code, bit 7 "
-               "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>"
+               "is the top row and bit 1 the bottom row; bit 0 is always 0. Of a file whose "
+               "second line is no frame only the first line is read.</p>"
                "<h3>Sequences</h3>"
                "<p>The field shows the current frame of a sequence; the Frames window shows "
                "every frame and its duration. Play shows them in turn and, with a port open, "
                "sends each to the display; Live sends every change by the next tick. A sequence "
                "file has one pattern line per frame, each ended by a line feed, a duration other "
-               "than 200 ms following as <tt> 500ms</tt>.</p>")
+               "than 200 ms following as <tt> 500ms</tt>, and a last line <tt>loop</tt> when "
+               "Loop is on.</p>")
         .arg(ports, rows);
 }

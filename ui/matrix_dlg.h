@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 class DotMatrixFrame;
@@ -41,8 +42,9 @@ public:
     // Toggles the dot under the client point; the modifier keys are not examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
     void OnLoad();
-    // Reads path into the sequence as LOAD does once its dialog has chosen it: from the command
-    // line and from a drop.
+    // LOAD once its dialog has chosen path, and a file from the command line or a drop: after
+    // the question about unsaved work (see MayEnd), the file's content replaces the sequence; a
+    // pattern file's line is decoded over the current frame, which becomes the only one.
     void LoadFile(const QString &path);
     void OnSave();
     void OnTest();
@@ -108,9 +110,9 @@ public:
     // The client surface the tick draws into, as it stands, at the window's device pixel ratio.
     const QImage &Surface() const { return m_surface; }
 
-    // Whether the sequence's frames or durations differ from what the last successful SAVE or
-    // LOAD (or the start) left: they are compared, so undoing back to the saved state is clean
-    // again.
+    // Whether SAVE would write other than what the file of the last successful SAVE or LOAD holds
+    // (the dark frame at the start): frames, durations and, with more than one frame, Loop. The
+    // texts are compared, so undoing back to the saved state is clean again.
     bool IsDirty();
 
 protected:
@@ -123,8 +125,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // A single local file dropped on the window is loaded as LOAD would, after the question about
-    // unsaved work; Cancel keeps everything.
+    // A single local file dropped on the window is loaded as LOAD would (LoadFile).
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
@@ -151,8 +152,8 @@ private:
     // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
     // write failed (the failure was reported).
     bool Save();
-    // True when the work may be given up, to end the window or to load a dropped file: the
-    // sequence is clean, or the user chose Discard, or Save and the save succeeded.
+    // True when the work may be given up, to end the window or to load a file: the sequence is
+    // clean, or the user chose Discard, or Save and the save succeeded.
     bool MayEnd();
     // Shows the failure box of a file read or write, with the path and the system's reason, if
     // it failed.
@@ -189,7 +190,8 @@ private:
     QImage m_surface;
     LedField m_field;
     SequenceEditor m_editor{m_frame};
-    Sequence m_saved;
+    // What the file of the last successful SAVE or LOAD holds, as SAVE would write it.
+    std::string m_savedText;
     std::optional<PlaybackSchedule> m_playback;
     std::uint64_t m_playStep = 0;
     PlaybackSchedule::Now m_now = &PlaybackSchedule::Clock::now;

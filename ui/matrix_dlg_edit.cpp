@@ -59,12 +59,18 @@ void CMatrixDlg::OnPaste() {
         Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
         return;
     }
-    if (auto pasted = ParseCSequence(text)) {
-        // The text carries no loop setting, so the sequence keeps its own, as LOAD does.
+    CSequencePaste pasted = ParseCSequence(text);
+    if (pasted.sequence) {
+        // The text carries no loop setting, so the sequence keeps its own.
         Change([&](Sequence &sequence) {
-            pasted->SetLoop(sequence.Loop());
-            sequence = std::move(*pasted);
+            pasted.sequence->SetLoop(sequence.Loop());
+            sequence = std::move(*pasted.sequence);
         });
+        return;
+    }
+    if (!pasted.refusal.empty()) {
+        m_modals.ShowMessage(this, QStringLiteral("The sequence on the clipboard was not pasted."),
+                             MessageIcon::Warning, QString::fromStdString(pasted.refusal));
         return;
     }
     m_modals.ShowMessage(this, QStringLiteral("The clipboard holds no pattern."),

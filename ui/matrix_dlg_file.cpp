@@ -44,15 +44,12 @@ void CMatrixDlg::dropEvent(QDropEvent *event) {
         return;
     event->acceptProposedAction();
     // After the drop has ended: the source waits for it while a box stands open.
-    QTimer::singleShot(0, this, [this, path] {
-        if (MayEnd())
-            LoadFile(path);
-    });
+    QTimer::singleShot(0, this, [this, path] { LoadFile(path); });
 }
 
-bool CMatrixDlg::IsDirty() { return !m_editor.Synced().SameFrames(m_saved); }
+bool CMatrixDlg::IsDirty() { return FormatSequence(m_editor.Synced()) != m_savedText; }
 
-void CMatrixDlg::MarkSaved() { m_saved = m_editor.Synced(); }
+void CMatrixDlg::MarkSaved() { m_savedText = FormatSequence(m_editor.Synced()); }
 
 void CMatrixDlg::OnLoad() {
     const QString path = m_modals.OpenFileName(this, LastFolder());
@@ -61,15 +58,21 @@ void CMatrixDlg::OnLoad() {
 }
 
 void CMatrixDlg::LoadFile(const QString &path) {
+    if (!MayEnd())
+        return;
+    std::string text;
+    const FileOutcome read = ReadSequenceText(QFile::encodeName(path).toStdString(), text);
+    ReportFile(path, read);
+    if (read != PatternFileResult::Ok)
+        return;
     SequenceLoad load;
-    Change([&](Sequence &sequence) {
-        load = LoadSequence(QFile::encodeName(path).toStdString(), sequence);
-    });
-    if (load.result == PatternFileResult::Ok) {
-        MarkSaved();
-        m_lastFile = QFileInfo(path).absoluteFilePath();
-    }
-    ReportFile(path, load.result);
+    Change([&](Sequence &sequence) { load = DecodeSequence(text, sequence); });
+    // A pattern file's line leaves the columns it does not reach as they were, so the work is
+    // clean only when it equals what the file gives on its own.
+    Sequence alone;
+    DecodeSequence(text, alone);
+    m_savedText = FormatSequence(alone);
+    m_lastFile = QFileInfo(path).absoluteFilePath();
     if (load.unreadLine != 0)
         m_modals.ShowMessage(this, QString::fromStdString(UnreadLineMessage(load)),
                              MessageIcon::Warning, QStringLiteral("File: %1").arg(path));
@@ -78,8 +81,7 @@ void CMatrixDlg::LoadFile(const QString &path) {
 void CMatrixDlg::OnSave() { Save(); }
 
 bool CMatrixDlg::Save() {
-    const QString path =
-        m_modals.SaveFileName(this, kAnyFileFilter, QString(), m_lastFile);
+    const QString path = m_modals.SaveFileName(this, kAnyFileFilter, QString(), m_lastFile);
     if (path.isEmpty())
         return false;
     const FileOutcome outcome =

@@ -186,7 +186,7 @@ TEST(ParseCSequence, ReadsTheExportBackAndNoOneFrameParserTakesIt) {
          {ThreeFrames(), Sequence(), Sequence(eleven), Sequence(std::move(most))}) {
         SCOPED_TRACE(sequence.Count());
         const std::string text = FormatCSequence(sequence, kDefaultCArrayName).value();
-        const auto parsed = ParseCSequence(text);
+        const auto parsed = ParseCSequence(text).sequence;
         ASSERT_TRUE(parsed.has_value());
         EXPECT_TRUE(parsed->SameFrames(sequence));
         EXPECT_FALSE(ParsePatternText(text).has_value());
@@ -207,7 +207,7 @@ TEST(ParseCSequence, TakesHandWrittenDefinitionsAndRefusesAllElse) {
         {"comments and line ends",
          "// two\nx = { /* 1 */ " + a + ",\n" + b + "\n};\nd = {200,\n700};", ab},
         {"blanks between durations", "x = {" + a + " " + b + "}; d = { 200 700, };", ab},
-        {"durations clamped", "x = {" + a + b + "}; d = {5, 99999999999};",
+        {"the ends of the durations' range", "x = {" + a + b + "}; d = {10, 60000};",
          Sequence({{FrameOf(Distinct()), 10}, {FrameOf({0x80}), 60000}})},
         {"one frame", "x = {" + b + "};", Sequence({{FrameOf({0x80})}})},
         {"one frame's codes without a group", "x = {" + kList + "};", std::nullopt},
@@ -232,13 +232,40 @@ TEST(ParseCSequence, TakesHandWrittenDefinitionsAndRefusesAllElse) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseCSequence(c.text), c.sequence);
+        const CSequencePaste pasted = ParseCSequence(c.text);
+        EXPECT_EQ(pasted.sequence, c.sequence);
+        EXPECT_EQ(pasted.refusal, "");
     }
+}
 
-    std::string tooMany = "x = {";
-    for (std::size_t i = 0; i <= kMaxFrames; ++i)
-        tooMany += a + ",";
-    EXPECT_FALSE(ParseCSequence(tooMany + "};").has_value());
+// A sequence that does not fit is refused with the reason, not clamped or called no pattern.
+TEST(ParseCSequence, RefusesWhatDoesNotFitAndSaysWhy) {
+    const std::string a = "{" + kList + "}";
+    std::string most = "x = {";
+    for (std::size_t i = 0; i < kMaxFrames; ++i)
+        most += a + ",";
+    const struct {
+        const char *name;
+        std::string text;
+        const char *refusal;
+    } cases[] = {
+        {"too short", "x = {" + a + a + a + "}; d = {200, 9, 5};",
+         "Frame 2 lasts 9 ms; a frame lasts from 10 to 60000 ms."},
+        {"too long", "x = {" + a + a + "}; d = {200, 99999999999};",
+         "Frame 2 lasts 99999999999 ms; a frame lasts from 10 to 60000 ms."},
+        {"zero", "x = {" + a + "}; d = {0};",
+         "Frame 1 lasts 0 ms; a frame lasts from 10 to 60000 ms."},
+        {"one frame too many", most + a + "};",
+         "It holds 10001 frames; a sequence holds at most 10000."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CSequencePaste pasted = ParseCSequence(c.text);
+        EXPECT_FALSE(pasted.sequence.has_value());
+        EXPECT_EQ(pasted.refusal, c.refusal);
+    }
+    // The limit itself fits.
+    EXPECT_EQ(ParseCSequence(most + "};").sequence.value().Count(), kMaxFrames);
 }
 
 } // namespace

@@ -83,6 +83,8 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
     std::mt19937 random(3);
     const DotMatrixFrame frame = RandomFrame(random);
     Sequence sequence({TimedFrame{frame}});
+    // A one-frame file never carries Loop.
+    sequence.SetLoop(true);
     EXPECT_EQ(FormatSequence(sequence), FormatPattern(frame));
     EXPECT_EQ(FormatSequence(sequence).size(), 200u);
 
@@ -92,20 +94,25 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
     Sequence two({TimedFrame{frame}, TimedFrame{AllLit(), 40}});
     EXPECT_EQ(FormatSequence(two),
               FormatPattern(frame) + "\n" + FormatPattern(AllLit()) + " 40ms\n");
+    two.SetLoop(true);
+    EXPECT_EQ(FormatSequence(two),
+              FormatPattern(frame) + "\n" + FormatPattern(AllLit()) + " 40ms\nloop\n");
 
     ScratchFile file;
     ASSERT_EQ(SaveSequence(file.Path(), two), PatternFileResult::Ok);
     EXPECT_EQ(file.Read(), FormatSequence(two));
 }
 
-// Any sequence saves and loads back, and the one-frame reader reads its frame 1. Every tenth
-// goes through a file, the rest through the text alone (a file is synced to disk each time).
+// Any sequence saves and loads back, Loop and all, and the one-frame reader reads its frame 1.
+// Every tenth goes through a file, the rest through the text alone (a file is synced to disk each
+// time).
 TEST(SequenceFile, RandomSequencesRoundTrip) {
     std::mt19937 random(11);
     ScratchFile file;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        const Sequence saved = RandomSequence(random);
+        Sequence saved = RandomSequence(random);
+        saved.SetLoop(random() & 1);
         const bool throughFile = round % 10 == 0;
         if (throughFile) {
             ASSERT_EQ(SaveSequence(file.Path(), saved), PatternFileResult::Ok);
@@ -118,6 +125,7 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
         EXPECT_EQ(load.result, PatternFileResult::Ok);
         EXPECT_EQ(load.unreadLine, 0u) << load.reason;
         EXPECT_TRUE(loaded.SameFrames(saved)) << FormatSequence(loaded);
+        EXPECT_EQ(loaded.Loop(), saved.Count() > 1 && saved.Loop());
         EXPECT_EQ(loaded.Current(), 0u);
 
         DotMatrixFrame first = AllLit();
@@ -130,78 +138,105 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
     }
 }
 
-TEST(SequenceFile, OneLineChangesOnlyTheCurrentFrameAsLoadPatternDoes) {
+// A text whose second line is no frame is a pattern file: its first line, over the current frame,
+// becomes the whole work, however many frames there were, and no line is reported.
+TEST(SequenceFile, PatternFileReplacesTheWorkWithItsLineOverTheCurrentFrame) {
+    std::string entryPerLine;
+    for (int k = 0; k < kColumnCodes; ++k)
+        entryPerLine += "0x80,\n";
     const struct {
         const char *name;
         std::string text;
         int durationMs;
     } cases[] = {
-        {"three entries", "0x80,0x80,0x80,", 333},
-        {"a whole line", Line(3), 333},
-        {"a whole line and LF", Line(3, "\n"), 333},
+        {"three entries", "0x80,0x80,0x80,", kDefaultDurationMs},
+        {"a whole line", Line(3), kDefaultDurationMs},
+        {"a whole line and LF", Line(3, "\n"), kDefaultDurationMs},
+        {"a whole line, CR LF and more", Line(3, "\r\n0x12,0x34,\nmore\n"), kDefaultDurationMs},
+        {"an entry a line", entryPerLine, kDefaultDurationMs},
+        {"0x, LF and more", "0x\n" + Line(2).substr(0, 150) + "\n" + Line(2), kDefaultDurationMs},
         {"a duration", Line(3, " 1200ms\r\n"), 1200},
-        {"a duration out of range", Line(3, " 5ms"), 333},
-        {"not a duration", Line(3, " soon"), 333},
-        {"empty", "", 333},
-        {"a line too long for the reader", std::string(2000, 'x') + "\n" + Line(2), 333},
+        {"a duration out of range", Line(3, " 5ms"), kDefaultDurationMs},
+        {"not a duration", Line(3, " soon"), kDefaultDurationMs},
+        {"empty", "", kDefaultDurationMs},
+        {"an empty second line", Line(1) + "\n\n" + Line(3), kDefaultDurationMs},
+        {"a second line with a digit that is not one", Line(1) + "\n" + Line(2).replace(32, 1, "G"),
+         kDefaultDurationMs},
+        {"a second line with semicolons", Line(1) + "\n" + Line(2).replace(4, 1, ";"),
+         kDefaultDurationMs},
+        {"a second line with a bad duration", Line(1, " 300ms\n") + Line(2, " 9ms"), 300},
+        {"a second line far too long", Line(1) + "\n" + Line(2, std::string(5000, ' ')),
+         kDefaultDurationMs},
+        {"a loop line after one frame", Line(1, "\nloop\n"), kDefaultDurationMs},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Sequence sequence({TimedFrame{}, TimedFrame{AllLit(), 333}, TimedFrame{}});
         sequence.GoTo(1);
         sequence.SetLoop(true);
-        const Sequence before = sequence;
 
         const SequenceLoad load = DecodeSequence(c.text, sequence);
-        EXPECT_EQ(load.unreadLine, 0u);
+        EXPECT_EQ(load.unreadLine, 0u) << load.reason;
         DotMatrixFrame expected = AllLit();
         DecodePatternLine(c.text, expected);
+        ASSERT_EQ(sequence.Count(), 1u);
         EXPECT_EQ(sequence.CurrentFrame(), expected) << Drawn(sequence.CurrentFrame());
         EXPECT_EQ(sequence.CurrentDuration(), c.durationMs);
-        EXPECT_EQ(sequence.Count(), 3u);
-        EXPECT_EQ(sequence.Current(), 1u);
-        EXPECT_TRUE(sequence.Loop());
-        EXPECT_EQ(sequence.At(0), before.At(0));
-        EXPECT_EQ(sequence.At(2), before.At(2));
+        EXPECT_FALSE(sequence.Loop());
     }
 }
 
-// Multi-line text: how many frames load, and which line is not read and why.
+// A sequence: how many frames load, whether Loop is on, and which line is not read and why.
 struct LinesCase {
     const char *name;
     std::string text;
     std::size_t frames;
+    bool loop;
     std::size_t unreadLine;
     const char *reason;
 };
 
+// Two good frames, then text.
+std::string TwoFramesThen(const std::string &text) {
+    return Line(1) + "\n" + Line(2) + "\n" + text;
+}
+
 const LinesCase kLinesCases[] = {
-    {"every line a frame", Line(1) + "\n" + Line(2, " 10ms") + "\n" + Line(3, " 60000ms\n"), 3, 0,
+    {"every line a frame", Line(1) + "\n" + Line(2, " 10ms") + "\n" + Line(3, " 60000ms\n"), 3,
+     false, 0, ""},
+    {"no line feed at the end", Line(1) + "\n" + Line(2), 2, false, 0, ""},
+    {"CR LF line ends", Line(1, "\r\n") + Line(2, " 300ms\r\n"), 2, false, 0, ""},
+    {"lower-case digits", Line(1) + "\n" + Lower(Line(2, "\n")), 2, false, 0, ""},
+    {"a short first line reads as the one-frame reader reads it", "0x80,\n" + Line(2), 2, false, 0,
      ""},
-    {"no line feed at the end", Line(1) + "\n" + Line(2), 2, 0, ""},
-    {"CR LF line ends", Line(1, "\r\n") + Line(2, " 300ms\r\n"), 2, 0, ""},
-    {"lower-case digits", Line(1) + "\n" + Lower(Line(2, "\n")), 2, 0, ""},
-    {"a short first line reads as the one-frame reader reads it", "0x80,\n" + Line(2), 2, 0, ""},
-    {"empty line", Line(1) + "\n\n" + Line(3), 1, 2, "it is empty"},
-    {"short line", Line(1) + "\n" + Line(2) + "\n0x00,0x00,\n", 2, 3,
-     "it ends before its 40th entry"},
-    {"a digit that is not one", Line(1) + "\n" + Line(2).replace(32, 1, "G"), 1, 2,
+    {"a first line longer than the one-frame reader reads",
+     Line(1, std::string(800, ' ')) + "\n" + Line(2), 2, false, 0, ""},
+    {"a first line of nothing the reader can use", std::string(2000, 'x') + "\n" + Line(2), 2,
+     false, 0, ""},
+    {"loop", TwoFramesThen("loop\n"), 2, true, 0, ""},
+    {"loop with CR LF", TwoFramesThen("loop\r\n"), 2, true, 0, ""},
+    {"loop without a line feed at the end", TwoFramesThen("loop"), 2, true, 0, ""},
+    {"a line after the loop line", TwoFramesThen("loop\n" + Line(3)), 2, true, 4,
+     "the loop line before it ends the sequence"},
+    {"empty line", TwoFramesThen("\n" + Line(3)), 2, false, 3, "it is empty"},
+    {"short line", TwoFramesThen("0x00,0x00,\n"), 2, false, 3, "it ends before its 40th entry"},
+    {"a digit that is not one", TwoFramesThen(Line(3).replace(32, 1, "G")), 2, false, 3,
      "entry 7 is not"},
-    {"a semicolon for a comma", Line(1) + "\n" + Line(2).replace(4, 1, ";"), 1, 2,
+    {"a semicolon for a comma", TwoFramesThen(Line(3).replace(4, 1, ";")), 2, false, 3,
      "entry 1 is not"},
-    {"a blank after a comma", Line(1) + "\n" + Line(2).insert(5, " "), 1, 2, "entry 2 is not"},
-    {"a NUL byte", Line(1) + "\n" + Line(2).replace(102, 1, std::string(1, '\0')), 1, 2,
+    {"a blank after a comma", TwoFramesThen(Line(3).insert(5, " ")), 2, false, 3, "entry 2 is not"},
+    {"a NUL byte", TwoFramesThen(Line(3).replace(102, 1, std::string(1, '\0'))), 2, false, 3,
      "entry 21 is not"},
-    {"duration too short", Line(1) + "\n" + Line(2, " 9ms"), 1, 2, "is not a duration"},
-    {"duration too long", Line(1) + "\n" + Line(2, " 60001ms"), 1, 2, "is not a duration"},
-    {"duration without unit", Line(1) + "\n" + Line(2, " 500"), 1, 2, "is not a duration"},
-    {"duration without blank", Line(1) + "\n" + Line(2, "500ms"), 1, 2, "is not a duration"},
-    {"duration with sign", Line(1) + "\n" + Line(2, " +500ms"), 1, 2, "is not a duration"},
-    {"duration then more", Line(1) + "\n" + Line(2, " 500ms 2"), 1, 2, "is not a duration"},
-    {"huge duration", Line(1) + "\n" + Line(2, " 99999999999999999999ms"), 1, 2,
+    {"duration too short", TwoFramesThen(Line(3, " 9ms")), 2, false, 3, "is not a duration"},
+    {"duration too long", TwoFramesThen(Line(3, " 60001ms")), 2, false, 3, "is not a duration"},
+    {"duration without unit", TwoFramesThen(Line(3, " 500")), 2, false, 3, "is not a duration"},
+    {"duration without blank", TwoFramesThen(Line(3, "500ms")), 2, false, 3, "is not a duration"},
+    {"duration with sign", TwoFramesThen(Line(3, " +500ms")), 2, false, 3, "is not a duration"},
+    {"duration then more", TwoFramesThen(Line(3, " 500ms 2")), 2, false, 3, "is not a duration"},
+    {"huge duration", TwoFramesThen(Line(3, " 99999999999999999999ms")), 2, false, 3,
      "is not a duration"},
-    {"line far too long", Line(1) + "\n" + Line(2, std::string(5000, ' ')) + "\n" + Line(3), 1, 2,
-     "is not a duration"},
+    {"line far too long", TwoFramesThen(Line(3, std::string(5000, ' ')) + "\n" + Line(4)), 2, false,
+     3, "is not a duration"},
 };
 
 TEST(SequenceFile, LaterLinesLoadUpToTheFirstThatIsNoFrame) {
@@ -210,14 +245,14 @@ TEST(SequenceFile, LaterLinesLoadUpToTheFirstThatIsNoFrame) {
         Sequence sequence({TimedFrame{AllLit()}, TimedFrame{AllLit()}, TimedFrame{AllLit()},
                            TimedFrame{AllLit()}});
         sequence.GoTo(3);
-        sequence.SetLoop(true);
+        sequence.SetLoop(!c.loop);
         const SequenceLoad load = DecodeSequence(c.text, sequence);
         EXPECT_EQ(load.result, PatternFileResult::Ok);
         EXPECT_EQ(load.unreadLine, c.unreadLine);
         EXPECT_NE(load.reason.find(c.reason), std::string::npos) << load.reason;
         ASSERT_EQ(sequence.Count(), c.frames);
         EXPECT_EQ(sequence.Current(), 0u);
-        EXPECT_TRUE(sequence.Loop());
+        EXPECT_EQ(sequence.Loop(), c.loop);
 
         // Line 1 through the one-frame reader, into a dark frame.
         DotMatrixFrame first;
@@ -239,26 +274,32 @@ TEST(SequenceFile, DurationsOfEachLine) {
 }
 
 TEST(SequenceFile, StopsAtTheFrameLimit) {
-    std::string text;
-    for (std::size_t i = 0; i < kMaxFrames + 3; ++i)
-        text += Line(1) + "\n";
+    std::string most;
+    for (std::size_t i = 0; i < kMaxFrames; ++i)
+        most += Line(1) + "\n";
     ScratchFile file;
-    file.Write(text);
+    file.Write(most + Line(1) + "\n" + Line(1) + "\n");
     Sequence sequence;
     const SequenceLoad load = LoadSequence(file.Path(), sequence);
     EXPECT_EQ(sequence.Count(), kMaxFrames);
     EXPECT_EQ(load.unreadLine, kMaxFrames + 1);
     EXPECT_EQ(UnreadLineMessage(load), "Line 10001 was not read: a sequence holds at most 10000 "
                                        "frames. The frames before it were loaded.");
+
+    // The loop line of the longest sequence is read, and so is a line after it.
+    file.Write(most + "loop\n" + Line(1));
+    const SequenceLoad looped = LoadSequence(file.Path(), sequence);
+    EXPECT_EQ(sequence.Count(), kMaxFrames);
+    EXPECT_TRUE(sequence.Loop());
+    EXPECT_EQ(looped.unreadLine, kMaxFrames + 2);
 }
 
 TEST(SequenceFile, EndlessFileIsReadOnlyToItsBound) {
-    Sequence sequence({TimedFrame{AllLit()}, TimedFrame{AllLit()}});
-    const Sequence before = sequence;
-    // One line with no line feed, so the one-frame reader's reading holds: a NUL at the first
-    // digit changes nothing.
+    Sequence sequence({TimedFrame{AllLit()}, TimedFrame{}});
+    // One line with no line feed, a pattern file: a NUL at the first digit changes no dot of the
+    // frame shown.
     EXPECT_EQ(LoadSequence("/dev/zero", sequence).result, PatternFileResult::Ok);
-    EXPECT_EQ(sequence, before);
+    EXPECT_EQ(sequence, Sequence({TimedFrame{AllLit()}}));
 }
 
 TEST(SequenceFile, FileThatCannotBeOpenedLeavesTheSequence) {

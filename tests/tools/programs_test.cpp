@@ -379,9 +379,10 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
         EXPECT_EQ(failed.err, "orvane-cli: " + message + "\n");
         EXPECT_FALSE(fs::exists(Path("x.gif")));
     }
-    // A file not read whole makes no GIF of the frames before the bad line.
-    const std::string cut =
-        Write("cut.seq", Read(file).substr(0, Read(file).find('\n') + 1) + "not a frame\n");
+    // A sequence not read whole makes no GIF of the frames before the bad line.
+    const std::string text = Read(file);
+    const std::string cut = Write(
+        "cut.seq", text.substr(0, text.find('\n', text.find('\n') + 1) + 1) + "not a frame\n");
     const ProgramResult failed = RunProgram(kCli, {"export-gif", cut, "-o", Path("x.gif")});
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.rfind("orvane-cli: " + cut + ": ", 0), 0u) << failed.err;
@@ -737,6 +738,50 @@ TEST_F(ProgramsTest, ShowAndCodesPrintEveryFrameOfASequence) {
     EXPECT_EQ(play.status, 1);
     EXPECT_EQ(play.err, unread);
     EXPECT_EQ(pty.PendingAtMaster(), 0);
+}
+
+// A file whose second line is no frame is a pattern file: its first line, no message, exit 0.
+TEST_F(ProgramsTest, ShowAndCodesReadOnlyTheFirstLineOfAPatternFile) {
+    const std::string lit = FormatPattern(Animation().At(0).frame);
+    const struct {
+        const char *name;
+        std::string bytes;
+    } cases[] = {
+        {"an entry a line", Repeat("0x80,\n", 40)},
+        {"0x, LF and more", "0x\n0x80,0x80,\nmore\n"},
+        {"40 entries, CR LF and more", lit + "\r\n0x12,\r\nnotes\r\n"},
+        {"40 entries and an empty line", lit + "\n\n" + lit + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DotMatrixFrame expected;
+        DecodePatternLine(c.bytes, expected);
+        const std::string file = Write("file.pat", c.bytes);
+        const std::string same = Write("same.pat", FormatPattern(expected));
+        const ProgramResult codes = RunProgram(kCli, {"codes", file});
+        EXPECT_EQ(codes.status, 0);
+        EXPECT_EQ(codes.out, FormatPattern(expected) + "\n");
+        const ProgramResult show = RunProgram(kCli, {"show", file});
+        EXPECT_EQ(show.status, 0);
+        EXPECT_EQ(show.out, RunProgram(kCli, {"show", same}).out);
+        EXPECT_EQ(codes.err + show.err, "");
+    }
+}
+
+// Frames after a first line too long for the one-frame reader are read, and Loop comes through.
+TEST_F(ProgramsTest, CodesKeepsTheFramesAfterALongFirstLineAndTheLoopLine) {
+    Sequence animation = Animation();
+    animation.SetLoop(true);
+    const std::string text = FormatSequence(animation);
+    const std::string first = FormatPattern(animation.At(0).frame);
+    const std::string file =
+        Write("long.txt", first + " 60ms" + std::string(1000, ' ') + text.substr(first.size() + 5));
+    const ProgramResult codes = RunProgram(kCli, {"codes", file});
+    EXPECT_EQ(codes.status, 0) << codes.err;
+    Sequence expected = animation;
+    expected.SetFrame(0, {animation.At(0).frame, kDefaultDurationMs});
+    EXPECT_EQ(codes.out, FormatSequence(expected));
+    EXPECT_EQ(codes.err, "");
 }
 
 // orvane-cli play into orvane-display --save-all: the same frames come back in order, and the

@@ -105,9 +105,11 @@ private slots:
             QVERIFY(w.dlg->IsDirty());
             QVERIFY(w.modals.messages.empty());
 
-            // One undo step takes it all back.
+            // One undo step takes it all back; Loop, which the file keeps, is a step of its own.
             w.dlg->OnUndo();
             QVERIFY(w.dlg->CurrentSequence().SameFrames(Loaded()));
+            QVERIFY(w.dlg->IsDirty());
+            w.dlg->OnUndo();
             QVERIFY(!w.dlg->IsDirty());
         }
     }

@@ -109,6 +109,7 @@ private slots:
         std::vector<DotMatrixFrame> states{w.frame};
         QTest::mouseClick(w.dlg.get(), Qt::LeftButton, {}, QPoint(80, 45));
         states.push_back(w.frame);
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
         w.modals.openAnswer = file;
         w.dlg->findChild<QPushButton *>("load")->click();
         states.push_back(w.frame);
@@ -261,6 +262,38 @@ private slots:
         QCOMPARE(w.frame, before.CurrentFrame());
         w.dlg->OnRedo();
         QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
+    }
+
+    // A sequence that does not fit is refused with its reason, and the work stays as it was.
+    void pasteOfASequenceThatDoesNotFitSaysWhy_data() {
+        const std::string frame = "{" + FormatPattern(Lettered("x")) + "},";
+        std::string most;
+        for (std::size_t i = 0; i < kMaxFrames; ++i)
+            most += frame;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a duration out of range")
+            << QString::fromStdString("x = {" + frame + frame + "}; d = {200, 5};")
+            << QStringLiteral("Frame 2 lasts 5 ms; a frame lasts from 10 to 60000 ms.");
+        QTest::newRow("10001 frames")
+            << QString::fromStdString("x = {" + most + frame + "};")
+            << QStringLiteral("It holds 10001 frames; a sequence holds at most 10000.");
+    }
+    void pasteOfASequenceThatDoesNotFitSaysWhy() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        WindowFixture w;
+        w.frame = Pattern();
+        w.dlg->OnFrameOperation(FrameOperation::Duplicate);
+        const Sequence before = w.dlg->CurrentSequence();
+        QGuiApplication::clipboard()->setText(text);
+        w.dlg->OnPaste();
+        QCOMPARE(w.dlg->CurrentSequence(), before);
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text,
+                 QStringLiteral("The sequence on the clipboard was not pasted."));
+        QCOMPARE(w.modals.messages[0].details, reason);
+        QCOMPARE(w.modals.messages[0].icon, MessageIcon::Warning);
     }
 };
 

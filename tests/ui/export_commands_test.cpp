@@ -146,7 +146,7 @@ private slots:
                  source.c_str());
         QVERIFY(source.find("static const unsigned short logo_durations[3] = {") !=
                 std::string::npos);
-        const auto parsed = ParseCSequence(source);
+        const auto parsed = ParseCSequence(source).sequence;
         QVERIFY(parsed);
         QVERIFY(parsed->SameFrames(w.dlg->CurrentSequence()));
     }

@@ -1,5 +1,7 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
+#include "core/sequence_file.h"
+#include "tests/core/picture.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -12,11 +14,15 @@
 #include <cstring>
 
 namespace {
-QString WritePattern(const QString &path, const DotMatrixFrame &frame) {
+QString WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
-        file.write(QByteArray::fromStdString(FormatPattern(frame)));
+        file.write(bytes);
     return path;
+}
+
+QString WritePattern(const QString &path, const DotMatrixFrame &frame) {
+    return WriteBytes(path, QByteArray::fromStdString(FormatPattern(frame)));
 }
 
 // Drags urls onto the window and drops them where they entered; true when the window took them.
@@ -67,6 +73,7 @@ private slots:
         QCOMPARE(Contents(path), QByteArray::fromStdString(FormatPattern(Pattern())));
 
         w.frame.Clear();
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
         w.modals.openAnswer = path;
         w.dlg->findChild<QPushButton *>("load")->click();
         QVERIFY(w.modals.messages.empty());
@@ -107,20 +114,135 @@ private slots:
         QCOMPARE(w.modals.openFolder, second.path() + '/');
     }
 
+    // The columns a short file does not reach keep their dots, so the work is clean only when
+    // those were dark, as the file alone would leave them.
     void loadDoesNotClearFirst() {
         QTemporaryDir dir;
-        const QString path = dir.filePath("short");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("0x80,");
-        file.close();
+        const QString path = WriteBytes(dir.filePath("short"), "0x80,");
         WindowFixture w;
         w.frame = Pattern();
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
         w.modals.openAnswer = path;
         w.dlg->OnLoad();
         DotMatrixFrame expected = Pattern();
         expected.DecodeColumn(0, 0, 0x80);
         QCOMPARE(w.frame, expected);
+        QVERIFY(w.dlg->IsDirty());
+
+        WindowFixture clean;
+        clean.modals.openAnswer = path;
+        clean.dlg->OnLoad();
+        QCOMPARE(clean.modals.unsavedAsked, 0);
+        QVERIFY(!clean.dlg->IsDirty());
+    }
+
+    // Files that hold no sequence, as a user or another program makes them: only the first line
+    // counts, with no box, and it replaces every frame.
+    void aFileWhoseSecondLineIsNoFrameIsAPatternFile_data() {
+        const QByteArray lit = QByteArray::fromStdString(FormatPattern(Pattern()));
+        QByteArray entryPerLine;
+        for (int k = 0; k < kColumnCodes; ++k)
+            entryPerLine += "0x80,\n";
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("an entry a line") << entryPerLine;
+        QTest::newRow("0x, LF and more") << QByteArray("0x\n0x80,0x80,\nmore\n");
+        QTest::newRow("40 entries, CR LF and more") << lit + "\r\n0x12,\r\nnotes\r\n";
+        QTest::newRow("40 entries and an empty line") << lit + "\n\n" + lit + "\n";
+        QTest::newRow("40 entries and a note") << lit + "\nfor the shop window\n";
+    }
+    void aFileWhoseSecondLineIsNoFrameIsAPatternFile() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = WriteBytes(dir.filePath("file"), bytes);
+        WindowFixture w;
+        w.frame = AllLit();
+        w.dlg->OnFrameOperation(FrameOperation::Duplicate);
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
+        w.modals.openAnswer = path;
+        w.dlg->OnLoad();
+        QVERIFY(w.modals.messages.empty());
+        QCOMPARE(w.dlg->CurrentSequence().Count(), std::size_t(1));
+        DotMatrixFrame expected = AllLit();
+        DecodePatternLine(bytes.toStdString(), expected);
+        QCOMPARE(w.frame, expected);
+    }
+
+    // LOAD asks about unsaved work as a drop does, and the file's content replaces the work:
+    // a one-frame file over several frames leaves one frame, and the window is clean only when
+    // it holds what the file holds.
+    void loadAndDropReplaceTheWorkAfterTheQuestion_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::addColumn<UnsavedChoice>("answer");
+        QTest::newRow("LOAD, Cancel") << false << UnsavedChoice::Cancel;
+        QTest::newRow("LOAD, Discard") << false << UnsavedChoice::Discard;
+        QTest::newRow("LOAD, Save") << false << UnsavedChoice::Save;
+        QTest::newRow("drop, Cancel") << true << UnsavedChoice::Cancel;
+        QTest::newRow("drop, Discard") << true << UnsavedChoice::Discard;
+    }
+    void loadAndDropReplaceTheWorkAfterTheQuestion() {
+        QFETCH(bool, drop);
+        QFETCH(UnsavedChoice, answer);
+        QTemporaryDir dir;
+        const QString path = WritePattern(dir.filePath("one"), Pattern());
+        WindowFixture w;
+        w.frame = AllLit();
+        w.dlg->OnFrameOperation(FrameOperation::Duplicate);
+        w.dlg->OnLoop(true);
+        const Sequence work = w.dlg->CurrentSequence();
+        w.modals.unsavedAnswer = answer;
+        w.modals.saveAnswer = dir.filePath("saved");
+        w.modals.openAnswer = path;
+        if (drop)
+            QVERIFY(Drop(w.dlg.get(), {QUrl::fromLocalFile(path)}));
+        else
+            w.dlg->OnLoad();
+        QCOMPARE(w.modals.unsavedAsked, 1);
+        if (answer == UnsavedChoice::Cancel) {
+            QCOMPARE(w.dlg->CurrentSequence(), work);
+            QVERIFY(w.dlg->IsDirty());
+            return;
+        }
+        QCOMPARE(w.dlg->CurrentSequence(), Sequence({TimedFrame{Pattern()}}));
+        QVERIFY(!w.dlg->IsDirty());
+        if (answer == UnsavedChoice::Save)
+            QCOMPARE(Contents(dir.filePath("saved")),
+                     QByteArray::fromStdString(FormatSequence(work)));
+        // So EXIT ends without asking, and nothing is lost that the file does not hold.
+        w.dlg->accept();
+        QCOMPARE(w.modals.unsavedAsked, 1);
+        QCOMPARE(w.dlg->result(), int(QDialog::Accepted));
+    }
+
+    // Loop is kept in a file of two frames or more, and so counts as unsaved work there; a file
+    // of one frame is the pattern file whatever Loop says.
+    void loopIsSavedWithTheSequence() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        w.frame = Pattern();
+        w.dlg->OnLoop(true);
+        w.modals.saveAnswer = dir.filePath("one");
+        w.dlg->OnSave();
+        QCOMPARE(Contents(dir.filePath("one")),
+                 QByteArray::fromStdString(FormatPattern(Pattern())));
+        w.dlg->OnLoop(false);
+        QVERIFY(!w.dlg->IsDirty());
+
+        w.dlg->OnFrameOperation(FrameOperation::Duplicate);
+        w.dlg->OnLoop(true);
+        w.modals.saveAnswer = dir.filePath("two");
+        w.dlg->OnSave();
+        QVERIFY(Contents(dir.filePath("two")).endsWith("\nloop\n"));
+        w.dlg->OnLoop(false);
+        QVERIFY(w.dlg->IsDirty());
+        w.dlg->OnUndo();
+        QVERIFY(!w.dlg->IsDirty());
+
+        WindowFixture fresh;
+        fresh.modals.openAnswer = dir.filePath("two");
+        fresh.dlg->OnLoad();
+        QVERIFY(fresh.dlg->CurrentSequence().Loop());
+        QCOMPARE(fresh.dlg->CurrentSequence().Count(), std::size_t(2));
+        QVERIFY(!fresh.dlg->IsDirty());
     }
 
     // A dropped file replaces the work only when the work is clean or the user lets it go.
@@ -200,6 +322,7 @@ private slots:
         QFETCH(int, reason);
         WindowFixture w;
         w.frame = Pattern();
+        w.modals.unsavedAnswer = UnsavedChoice::Discard;
         (save ? w.modals.saveAnswer : w.modals.openAnswer) = path;
         save ? w.dlg->OnSave() : w.dlg->OnLoad();
         QCOMPARE(w.modals.messages.size(), size_t(1));

@@ -247,6 +247,7 @@ private slots:
 
         WindowFixture fresh;
         fresh.frame = kC; // replaced, not merged: the file has more than one line
+        fresh.modals.unsavedAnswer = UnsavedChoice::Discard;
         fresh.modals.openAnswer = path;
         fresh.dlg->OnLoad();
         QVERIFY(fresh.modals.messages.empty());
