@@ -125,18 +125,21 @@ QByteArray GifWriter::Finish() {
     return m_error.isEmpty() ? m_bytes : QByteArray();
 }
 
-QByteArray SequenceGif(const Sequence &sequence, const FrameDrawing &picture, QString *error) {
+QByteArray SequenceGif(const Sequence &sequence, const FrameDrawing &picture, QString *error,
+                       const Progress &progress) {
     // The first picture gives the canvas its size.
     QImage current = picture(sequence.At(0).frame);
     GifWriter writer(current.size(), sequence.Loop());
-    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+    bool stopped = false;
+    for (std::size_t i = 0; i < sequence.Count() && !stopped; ++i) {
         if (i > 0)
             current = picture(sequence.At(i).frame);
         if (!writer.Add(current, sequence.At(i).durationMs))
             break;
+        stopped = !GoOn(progress, double(i + 1) / sequence.Count());
     }
     QByteArray bytes = writer.Finish();
     if (error)
-        *error = writer.Error();
-    return bytes;
+        *error = stopped ? QStringLiteral("The GIF was stopped.") : writer.Error();
+    return stopped ? QByteArray() : bytes;
 }

@@ -2,6 +2,7 @@
 
 #include "core/frame.h"
 #include "core/sequence.h"
+#include "media/progress.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -50,7 +51,8 @@ private:
 using FrameDrawing = std::function<QImage(const DotMatrixFrame &)>;
 
 // The sequence as an animated GIF: every frame in order, drawn by picture (all pictures one size),
-// shown for its duration, and repeating for ever when the sequence loops. Empty, with error set
-// when error is given, when the GIF fails.
+// shown for its duration, and repeating for ever when the sequence loops. progress hears of each
+// frame added. Empty, with error set when error is given, when the GIF fails or progress says
+// stop.
 QByteArray SequenceGif(const Sequence &sequence, const FrameDrawing &picture,
-                       QString *error = nullptr);
+                       QString *error = nullptr, const Progress &progress = {});

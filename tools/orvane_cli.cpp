@@ -385,7 +385,7 @@ void Import(const std::vector<std::string> &args) {
     if (fitted.framesLeftOut > 0)
         Report(image + ": the last " + std::to_string(fitted.framesLeftOut) +
                " frames were left out; a sequence holds at most " + std::to_string(kMaxFrames));
-    if (fitted.framesUndecoded > 0)
+    if (fitted.damaged)
         Report(image + ": the file is damaged after frame " +
                std::to_string(fitted.pictures.size()) +
                "; the frames after it cannot be decoded and were left out");

@@ -32,7 +32,7 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
                            "The last %1 frames are left out: a sequence holds at most %2.")
                            .arg(image.framesLeftOut)
                            .arg(kMaxFrames);
-    if (image.framesUndecoded > 0)
+    if (image.damaged)
         summaryText << QStringLiteral("The file is damaged after frame %1: the frames after it "
                                       "cannot be decoded and are left out.")
                            .arg(image.pictures.size());

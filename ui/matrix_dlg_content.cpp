@@ -6,6 +6,8 @@
 #include "ui/modals.h"
 #include "ui/typed_text.h"
 
+#include <memory>
+
 void CMatrixDlg::OnScrollingText() {
     const auto answer = m_modals.AskScrollingText(this);
     if (!answer)
@@ -36,7 +38,13 @@ void CMatrixDlg::OnImportImage() {
         QStringLiteral("Images (*.png *.bmp *.jpg *.jpeg *.gif);;All files (*)"));
     if (path.isEmpty())
         return;
-    const FittedImage image = ReadFittedImage(path);
+    // Shared with the reading, which may outlive this call when the program ends first.
+    const auto read = std::make_shared<FittedImage>();
+    if (!m_modals.RunWithProgress(
+            this, QStringLiteral("Reading the image..."),
+            [path, read](const Progress &progress) { *read = ReadFittedImage(path, progress); }))
+        return;
+    const FittedImage &image = *read;
     if (!image.error.isEmpty()) {
         m_modals.ShowMessage(this, image.error, MessageIcon::Warning,
                              QStringLiteral("File: %1").arg(path));

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <memory>
 
 void CMatrixDlg::OnExportPng() {
     const auto scale = m_modals.AskPictureScale(this);
@@ -30,17 +31,27 @@ void CMatrixDlg::OnExportGif() {
     const auto scale = m_modals.AskPictureScale(this);
     if (!scale)
         return;
-    const bool grid = m_grid->isChecked();
-    QString error;
-    const QByteArray gif = SequenceGif(
-        CurrentSequence(),
-        [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, *scale); }, &error);
-    if (gif.isEmpty()) {
+    struct Made {
+        QByteArray gif;
+        QString error;
+    };
+    // Shared with the making, which may outlive this call when the program ends first; so the
+    // making has its own copy of the sequence too.
+    const auto made = std::make_shared<Made>();
+    const auto making = [sequence = CurrentSequence(), grid = m_grid->isChecked(), scale = *scale,
+                         made](const Progress &progress) {
+        made->gif = SequenceGif(
+            sequence, [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, scale); },
+            &made->error, progress);
+    };
+    if (!m_modals.RunWithProgress(this, QStringLiteral("Making the GIF animation..."), making))
+        return;
+    if (made->gif.isEmpty()) {
         m_modals.ShowMessage(this, QStringLiteral("The GIF animation could not be made."),
-                             MessageIcon::Warning, error);
+                             MessageIcon::Warning, made->error);
         return;
     }
-    ExportFile(QStringLiteral("GIF animation (*.gif)"), QStringLiteral("gif"), gif);
+    ExportFile(QStringLiteral("GIF animation (*.gif)"), QStringLiteral("gif"), made->gif);
 }
 
 void CMatrixDlg::OnExportC() {

@@ -4,6 +4,7 @@
 #include "media/image_import.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -34,6 +35,10 @@ struct ImportAnswer {
     // it; else the picture replaces the current frame's dots, the animation the sequence.
     bool insert = false;
 };
+
+// Work that may take long: it tells and heeds the progress it is given (see Progress), and owns
+// what it uses, as it may outlive the call that ran it.
+using LongWork = std::function<void(const Progress &)>;
 
 // Every modal window a handler opens goes through this interface: the application fills it with
 // the real dialogs (QtModals), a test with the answers it chooses.
@@ -68,6 +73,13 @@ public:
     // The Import image dialog for image, which holds at least one picture: a preview of the dots
     // and the choices. Nothing when the user cancels.
     virtual std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) = 0;
+
+    // Runs work away from the window, which stays responsive meanwhile, under a progress dialog
+    // with label and a Cancel button that shows once the work has taken half a second. True when
+    // the work ran to its end. False when the user cancelled, once the work has stopped (the
+    // window takes no input meanwhile), and at once when the program is ending for a stop signal:
+    // the work is then left to end with the process.
+    virtual bool RunWithProgress(QWidget *owner, const QString &label, const LongWork &work) = 0;
 
     // The About box, centred over its owner.
     virtual void ShowAbout(QWidget *owner) = 0;

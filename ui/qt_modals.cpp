@@ -9,11 +9,17 @@
 #include "ui/typed_text.h"
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 QString QtModals::OpenFileName(QWidget *owner, const QString &folder, const QString &nameFilter) {
     QFileDialog dialog(owner);
@@ -107,6 +113,59 @@ std::optional<ImportAnswer> QtModals::AskImport(QWidget *owner, const FittedImag
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Answer();
+}
+
+bool QtModals::RunWithProgress(QWidget *owner, const QString &label, const LongWork &work) {
+    constexpr int kSteps = 1000;
+    // Shared with the worker, which outlives this call when the program ends first.
+    struct Shared {
+        std::atomic<int> steps{0};
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+    };
+    const auto shared = std::make_shared<Shared>();
+    std::thread worker([shared, work] {
+        work([&shared](double done) {
+            shared->steps = int(done * kSteps);
+            return !shared->stop;
+        });
+        shared->done = true;
+    });
+
+    QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, kSteps, owner);
+    dialog.setWindowTitle(kApplicationName);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    dialog.setValue(0); // starts the half second after which the dialog shows
+    QEventLoop loop;
+    // Polled, as the worker can signal nothing that outlives this call; 50 ms keeps the bar
+    // moving smoothly.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (shared->done)
+            loop.quit();
+        else if (!shared->stop)
+            dialog.setValue(shared->steps);
+    });
+    QObject::connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
+        shared->stop = true;
+        // The work ends at its next step; until then the window takes no input.
+        if (owner)
+            owner->setEnabled(false);
+    });
+    poll.start(50);
+    // Ends early only when every event loop is told to end: the program is ending.
+    loop.exec();
+    if (owner)
+        owner->setEnabled(true);
+    if (!shared->done) {
+        shared->stop = true;
+        worker.detach();
+        return false;
+    }
+    worker.join();
+    return !shared->stop;
 }
 
 void QtModals::ShowAbout(QWidget *owner) {

@@ -14,6 +14,7 @@ public:
     std::optional<QString> AskArrayName(QWidget *owner) override;
     std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) override;
     std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) override;
+    bool RunWithProgress(QWidget *owner, const QString &label, const LongWork &work) override;
     void ShowAbout(QWidget *owner) override;
     UnsavedChoice AskUnsavedChanges(QWidget *owner) override;
     void ShowMessage(QWidget *owner, const QString &text, MessageIcon icon,

@@ -1,15 +1,33 @@
 #include "media/image_import.h"
 
 #include "tests/core/picture.h"
+#include "tests/media/made_images.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString Fixture(const char *name) { return QStringLiteral(FIXTURE_DIR "/") + name; }
+
+QByteArray FixtureBytes(const char *name) {
+    QFile file(Fixture(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return file.fileName();
+}
 
 QString Shown(const Picture &picture) { return QString::fromStdString(Drawn(FrameOf(picture))); }
 
@@ -190,22 +208,110 @@ private slots:
         QCOMPARE(ShownFrames(ImportedSequence(fitted)), QStringList{ShownLit(kLogo, "")});
     }
 
-    // A GIF cut short in its second frame gives the first, and says how many did not decode.
-    void damagedAnimationKeepsTheFramesBeforeTheDamage() {
-        QFile whole(Fixture("bar_3_frames.gif"));
-        QVERIFY(whole.open(QIODevice::ReadOnly));
-        const QByteArray bytes = whole.readAll();
+    // Cut at every byte, an animation gives the frames before the cut and says it is damaged,
+    // or is refused when not one frame is whole.
+    void cutAnimationKeepsTheFramesBeforeTheCut() {
+        const MovingBar bar = MakeMovingBar(45);
         QTemporaryDir dir;
-        QFile cut(dir.filePath("cut.gif"));
-        QVERIFY(cut.open(QIODevice::WriteOnly));
-        cut.write(bytes.left(bytes.size() / 2));
-        cut.close();
+        const FittedImage whole = ReadFittedImage(WriteFile(dir, "whole.gif", bar.bytes));
+        QCOMPARE(whole.pictures.size(), std::size_t(45));
+        QVERIFY(!whole.damaged);
+        const QStringList frames = ShownFrames(ImportedSequence(whole));
 
-        const FittedImage fitted = ReadFittedImage(cut.fileName());
+        for (qsizetype cut = 0; cut < bar.bytes.size(); ++cut) {
+            // A file of its own for each cut, as rewriting one is slow on some file systems.
+            const FittedImage fitted = ReadFittedImage(
+                WriteFile(dir, QStringLiteral("%1.gif").arg(cut), bar.bytes.left(cut)));
+            const auto wholeFrames = std::count_if(bar.frameEnds.begin(), bar.frameEnds.end(),
+                                                   [cut](qsizetype end) { return end <= cut; });
+            const QByteArray where = "cut at byte " + QByteArray::number(cut);
+            if (wholeFrames == 0) {
+                QVERIFY2(!fitted.error.isEmpty(), where);
+                continue;
+            }
+            QVERIFY2(fitted.error.isEmpty(), where + ": " + fitted.error.toUtf8());
+            QVERIFY2(fitted.damaged, where);
+            QCOMPARE(ShownFrames(ImportedSequence(fitted)), frames.first(wholeFrames));
+        }
+    }
+
+    // A decode that would go over too many pixels in all is refused before it starts, however
+    // small the file or its frames.
+    void refusesADecodeOfTooMuchWork_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("GIF screen over the pixel limit")
+            << MakeDotsOnAScreen(QSize(20000, 20000), 1) << "20000 x 20000 pixels";
+        QTest::newRow("tiny frames on a huge GIF screen")
+            << MakeDotsOnAScreen(QSize(5600, 5600), 20)
+            << "20 frames of 5600 x 5600 pixels make 627 million pixels";
+        QTest::newRow("progressive JPEG with a scan repeated")
+            << MakeJpegOfRepeatedScans(QSize(5600, 5600), 20000) << "20005 scans of 5600 x 5600";
+    }
+    void refusesADecodeOfTooMuchWork() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const FittedImage fitted = ReadFittedImage(WriteFile(dir, "image", bytes));
+        QVERIFY2(fitted.error.contains(reason), qPrintable(fitted.error));
+        QVERIFY(fitted.pictures.empty());
+    }
+
+    // What the same kinds give within the bounds: each frame on its screen, every scan decoded.
+    void readsWithinTheBounds() {
+        QTemporaryDir dir;
+        const FittedImage dots =
+            ReadFittedImage(WriteFile(dir, "dots.gif", MakeDotsOnAScreen(QSize(40, 7), 3)));
+        QCOMPARE(dots.error, QString());
+        QCOMPARE(dots.pictures.size(), std::size_t(3));
+        QVERIFY(!dots.damaged);
+        const FittedImage progressive =
+            ReadFittedImage(WriteFile(dir, "white.jpg", MakeJpegOfRepeatedScans({80, 14}, 1)));
+        QCOMPARE(progressive.error, QString());
+        QCOMPARE(ShownFrames(ImportedSequence(progressive)), QStringList{ShownLit(kLogo, "")});
+    }
+
+    // A FIFO is read as LOAD reads one: what came within the wait, and never a wait for a
+    // writer that does not come.
+    void readsAFifoWithinItsWait() {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(ReadFittedImage(dir.filePath("fifo")).error.contains("not an image"));
+
+        // A writer that gives a picture and then keeps the FIFO open.
+        const int writer = ::open(fifo.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        const QByteArray png = FixtureBytes("field_40x7.png");
+        QCOMPARE(::write(writer, png.constData(), png.size()), ssize_t(png.size()));
+        const FittedImage fitted = ReadFittedImage(dir.filePath("fifo"));
+        ::close(writer);
         QCOMPARE(fitted.error, QString());
-        QCOMPARE(ShownFrames(ImportedSequence(fitted)), QStringList{Bar(0)});
-        QCOMPARE(fitted.framesUndecoded, 1);
-        QCOMPARE(ReadFittedImage(Fixture("bar_3_frames.gif")).framesUndecoded, 0);
+        QCOMPARE(ShownFrames(ImportedSequence(fitted)),
+                 QStringList{ShownLit(kFieldBlackAndGrey, "#+")});
+    }
+
+    // Progress hears of every frame read, and its stop ends the reading with nothing read.
+    void tellsProgressAndHeedsItsStop() {
+        std::vector<double> told;
+        const FittedImage read = ReadFittedImage(Fixture("bar_3_frames.gif"), [&](double done) {
+            told.push_back(done);
+            return true;
+        });
+        QCOMPARE(read.pictures.size(), std::size_t(3));
+        QVERIFY(std::is_sorted(told.begin(), told.end()));
+        QCOMPARE(told.back(), 1.0);
+        for (const double third : {1.0 / 3, 2.0 / 3})
+            QVERIFY(std::find(told.begin(), told.end(), third) != told.end());
+
+        for (const char *file : {"bar_3_frames.gif", "logo.png"}) {
+            int calls = 0;
+            const FittedImage stopped =
+                ReadFittedImage(Fixture(file), [&](double) { return ++calls < 2; });
+            QVERIFY2(!stopped.error.isEmpty(), file);
+            QVERIFY(stopped.pictures.empty());
+            QCOMPARE(calls, 2);
+        }
     }
 
     void fitsKeepingTheAspectRatio_data() {

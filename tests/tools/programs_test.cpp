@@ -12,6 +12,7 @@
 #ifdef ORVANE_MEDIA
 #include "media/field_picture.h"
 #include "tests/media/gif_read_back.h"
+#include "tests/media/made_images.h"
 #endif
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -292,16 +294,44 @@ TEST_F(ProgramsTest, ImportTurnsAnAnimatedGifIntoASequence) {
                           x >= int(10 * i) && x < int(10 * i + 5))
                     << x << "," << y;
     }
+}
 
-    // Cut short in its second frame: the first is written, and the damage named on one line.
-    const std::string whole = Read(std::string(FIXTURE_DIR) + "/bar_3_frames.gif");
-    const std::string cut = Write("cut.gif", whole.substr(0, whole.size() / 2));
-    const ProgramResult damaged = RunProgram(kCli, {"import", cut, "-o", Path("cut.seq")});
-    ASSERT_EQ(damaged.status, 0) << damaged.err;
-    EXPECT_EQ(damaged.err, "orvane-cli: " + cut +
-                               ": the file is damaged after frame 1; the frames after it cannot be "
-                               "decoded and were left out\n");
-    EXPECT_EQ(Loaded(Path("cut.seq")).Count(), 1u);
+// Cut off anywhere after its first frame, an animation gives the frames before the cut, and one
+// line names the damage.
+TEST_F(ProgramsTest, ImportOfACutAnimationSaysWhereItStopped) {
+    const MovingBar bar = MakeMovingBar(45);
+    const std::string whole = bar.bytes.toStdString();
+    // Within the frame after 1, 10 and 44 whole ones, just after frame 22, and all but the
+    // trailer.
+    const std::size_t cuts[] = {
+        std::size_t(bar.frameEnds[0] + 7), std::size_t(bar.frameEnds[9] + 20),
+        std::size_t(bar.frameEnds[21]),    std::size_t(bar.frameEnds[43] + 30),
+        std::size_t(bar.frameEnds[44]),
+    };
+    for (const std::size_t at : cuts) {
+        const auto frames = std::count_if(bar.frameEnds.begin(), bar.frameEnds.end(),
+                                          [at](qsizetype end) { return std::size_t(end) <= at; });
+        SCOPED_TRACE("cut at byte " + std::to_string(at));
+        const std::string cut = Write("cut.gif", whole.substr(0, at));
+        const ProgramResult damaged = RunProgram(kCli, {"import", cut, "-o", Path("cut.seq")});
+        ASSERT_EQ(damaged.status, 0) << damaged.err;
+        EXPECT_EQ(damaged.err, "orvane-cli: " + cut + ": the file is damaged after frame " +
+                                   std::to_string(frames) +
+                                   "; the frames after it cannot be decoded and were left out\n");
+        EXPECT_EQ(Loaded(Path("cut.seq")).Count(), std::size_t(frames));
+    }
+}
+
+// A FIFO gives what came within a second, and no writer is waited for.
+TEST_F(ProgramsTest, ImportOfAFifoWaitsNoLongerThanLoad) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramResult result = RunProgram(kCli, {"import", fifo, "-o", Path("out.seq")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "orvane-cli: can't import " + fifo +
+                              ": The file is not an image. Import image reads PNG, BMP, JPEG and "
+                              "GIF files.\n");
+    EXPECT_FALSE(fs::exists(Path("out.seq")));
 }
 
 TEST_F(ProgramsTest, ImportOfWhatIsNotAnImageFailsInOneLineAndWritesNothing) {

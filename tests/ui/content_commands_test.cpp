@@ -195,6 +195,22 @@ private slots:
         QVERIFY(w.modals.messages.empty());
     }
 
+    // The image is read under a progress dialog; its Cancel changes nothing and asks nothing.
+    void importIsReadUnderProgressAndCancelStopsIt() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        LoadInto(w, dir);
+        w.modals.openAnswer = Fixture("bar_3_frames.gif");
+        w.modals.importAnswer = Import(50, false, false);
+        w.modals.progressBeforeCancel = 1;
+        w.dlg->OnImportImage();
+        QCOMPARE(w.modals.progressLabels, std::vector<QString>{"Reading the image..."});
+        QVERIFY(w.modals.importPictures.empty());
+        QVERIFY(w.modals.messages.empty());
+        QCOMPARE(w.dlg->CurrentSequence(), Loaded());
+        QVERIFY(!w.dlg->IsDirty());
+    }
+
     void shortcutsOpenTheDialogs() {
         WindowFixture w;
         w.dlg->show();

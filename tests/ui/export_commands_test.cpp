@@ -180,6 +180,29 @@ private slots:
         QVERIFY(w.modals.messages.empty());
     }
 
+    // The GIF is made under a progress dialog that hears of every frame; its Cancel, part-way,
+    // writes nothing and asks for no file.
+    void gifIsMadeUnderProgressAndCancelStopsIt() {
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, false);
+        w.modals.scaleAnswer = kDefaultPictureScale;
+        w.modals.saveAnswer = dir.filePath("frames.gif");
+        w.modals.progressBeforeCancel = 1;
+        w.dlg->OnExportGif();
+        QCOMPARE(w.modals.progressLabels, std::vector<QString>{"Making the GIF animation..."});
+        QCOMPARE(w.modals.progressTold, (std::vector<double>{1.0 / 3, 2.0 / 3}));
+        QCOMPARE(w.modals.saveAsked, 0);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(w.modals.messages.empty());
+
+        w.modals.progressBeforeCancel.reset();
+        w.modals.progressTold.clear();
+        w.dlg->OnExportGif();
+        QCOMPARE(w.modals.progressTold, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
+        QCOMPARE(ReadGif(Contents(w.modals.saveAnswer)).pictures.size(), 3);
+    }
+
     void aFileThatCannotBeWrittenGivesTheBox_data() {
         QTest::addColumn<Export>("run");
         QTest::newRow("PNG") << &CMatrixDlg::OnExportPng;

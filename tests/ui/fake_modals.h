@@ -49,6 +49,18 @@ public:
         importPictures.push_back(int(image.pictures.size()));
         return importAnswer;
     }
+    // Runs the work at once, recording what it tells; it is told to stop once it has told
+    // progressBeforeCancel times.
+    bool RunWithProgress(QWidget *, const QString &label, const LongWork &work) override {
+        progressLabels.push_back(label);
+        bool stopped = false;
+        work([this, &stopped](double done) {
+            progressTold.push_back(done);
+            stopped = stopped || (progressBeforeCancel && --*progressBeforeCancel < 0);
+            return !stopped;
+        });
+        return !stopped;
+    }
     void ShowAbout(QWidget *) override { ++aboutShown; }
     UnsavedChoice AskUnsavedChanges(QWidget *) override {
         ++unsavedAsked;
@@ -81,6 +93,10 @@ public:
     std::optional<ImportAnswer> importAnswer; // nothing: the user cancels
     // The number of pictures of each image the import dialog was asked about.
     std::vector<int> importPictures;
+    // The label of each long work, and every fraction done that the works told.
+    std::vector<QString> progressLabels;
+    std::vector<double> progressTold;
+    std::optional<int> progressBeforeCancel; // nothing: the user never cancels
     int aboutShown = 0;
     UnsavedChoice unsavedAnswer = UnsavedChoice::Cancel;
     int unsavedAsked = 0;

@@ -103,7 +103,7 @@ private slots:
         image.pictures.resize(1);
         image.delaysMs.resize(1);
         image.framesLeftOut = 0;
-        image.framesUndecoded = 2;
+        image.damaged = true;
         ImportImageDlg damaged(image, nullptr);
         const QString told = damaged.findChild<QLabel *>("summary")->text();
         QVERIFY2(told.contains(QStringLiteral("damaged after frame 1: the frames after it")),

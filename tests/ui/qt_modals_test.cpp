@@ -11,13 +11,19 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -312,6 +318,43 @@ private slots:
                 QVERIFY(import->insert);
             }
         }
+    }
+
+    // Quick work ends without a dialog; long work runs while the window's loop goes on, under a
+    // dialog that shows how far it has come, whose Cancel stops it before the call returns.
+    void longWorkShowsProgressAndCancelStopsIt() {
+        QWidget owner;
+        QtModals modals;
+        bool told = false;
+        QVERIFY(modals.RunWithProgress(&owner, QStringLiteral("Quick"),
+                                       [&told](const Progress &progress) { told = progress(1); }));
+        QVERIFY(told);
+
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+        tick.start(10);
+        int ticksWhenShown = 0;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *progress = qobject_cast<QProgressDialog *>(modal);
+            QVERIFY(progress);
+            QCOMPARE(progress->parentWidget(), &owner);
+            QCOMPARE(progress->labelText(), QStringLiteral("Long"));
+            QTRY_COMPARE(progress->value(), 500);
+            ticksWhenShown = ticks;
+            progress->findChild<QPushButton *>()->click();
+        });
+        const auto ended = std::make_shared<std::atomic<bool>>(false);
+        QVERIFY(!modals.RunWithProgress(
+            &owner, QStringLiteral("Long"), [ended](const Progress &progress) {
+                while (progress(0.5))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                *ended = true;
+            }));
+        QVERIFY(*ended);
+        // The dialog waits half a second before it shows, and the loop ran all the while.
+        QVERIFY2(ticksWhenShown >= 10, qPrintable(QString::number(ticksWhenShown)));
+        QVERIFY(owner.isEnabled());
     }
 
     void aboutShowsItsWholeText() {

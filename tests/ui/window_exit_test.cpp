@@ -3,11 +3,14 @@
 // child ends is part of what is checked.
 #include "../link/pseudo_terminal.h"
 #include "core/frame.h"
+#include "core/sequence_file.h"
 #include "fake_modals.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
+#include "media/field_picture.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"
+#include "ui/qt_modals.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -22,7 +25,12 @@
 #include <unistd.h>
 
 namespace {
-enum class Way { Exit, CloseBox, Signal, SignalOverMessageBox };
+enum class Way { Exit, CloseBox, Signal, SignalOverMessageBox, SignalDuringLongExport };
+
+// The real modal windows, but for the scale of an export, the largest, which makes a long GIF.
+struct LargestScaleModals : QtModals {
+    std::optional<int> AskPictureScale(QWidget *) override { return kMaxPictureScale; }
+};
 
 CMatrixDlg *MainWindow() {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -35,7 +43,10 @@ CMatrixDlg *MainWindow() {
 [[noreturn]] void RunChild(Way way, int signal) {
     DotMatrixFrame frame;
     SerialPort port;
-    FakeModals modals;
+    FakeModals fakeModals;
+    LargestScaleModals realModals;
+    Modals &modals =
+        way == Way::SignalDuringLongExport ? static_cast<Modals &>(realModals) : fakeModals;
     QTimer::singleShot(0, [&] {
         CMatrixDlg *dlg = MainWindow();
         dlg->findChild<QPushButton *>("openPort")->click();
@@ -55,6 +66,18 @@ CMatrixDlg *MainWindow() {
             QTimer::singleShot(50, [signal] { ::raise(signal); });
             QMessageBox box(QMessageBox::Information, "Orvane", "open over the window");
             box.exec();
+            break;
+        }
+        case Way::SignalDuringLongExport: {
+            // A GIF of the most frames at the largest scale takes most of a minute to make.
+            const std::string path = "/tmp/orvane-window-exit-" + std::to_string(::getpid());
+            if (SaveSequence(path, Sequence(std::vector<TimedFrame>(
+                                       kMaxFrames, {DotMatrixFrame(), 100}))) != WriteResult::Ok)
+                ::_exit(5);
+            dlg->LoadFile(QString::fromStdString(path));
+            ::unlink(path.c_str());
+            QTimer::singleShot(300, [signal] { ::raise(signal); });
+            dlg->OnExportGif();
             break;
         }
         }
@@ -78,6 +101,7 @@ private slots:
         QTest::newRow("SIGINT") << Way::Signal << SIGINT;
         QTest::newRow("SIGHUP") << Way::Signal << SIGHUP;
         QTest::newRow("SIGTERM over a message box") << Way::SignalOverMessageBox << SIGTERM;
+        QTest::newRow("SIGTERM during a long export") << Way::SignalDuringLongExport << SIGTERM;
     }
     void everyWayOutGivesThePortBack() {
         QFETCH(Way, way);
