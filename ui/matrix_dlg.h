@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 class DotMatrixFrame;
 struct SerialPort;
@@ -172,7 +174,7 @@ private:
     // Brings the Frames window and the menu's Loop and Live entries up to date.
     void ShowFrames();
     // Lists the characters the font lacks in a box, before they are drawn as '?'.
-    void ReportMissingCharacters(const QStringList &characters);
+    void ReportMissingCharacters(const std::vector<std::string> &characters);
     // Puts frames into the sequence as one undo step: before frame at, or in place of every frame
     // when at is empty. A sequence that would grow past its limit is left as it is, with a box.
     void PutFrames(const Sequence &frames, std::optional<std::size_t> at);
