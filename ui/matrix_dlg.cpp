@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +80,7 @@ void CMatrixDlg::CreateControls() {
     // Typed text never becomes an entry; Open Port reads it (see ChoosePort).
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     m_portList->setMaxVisibleItems(4);
+    connect(m_portList, &PortList::openChosen, this, &CMatrixDlg::OnOpenPort);
     const QRect listRect = DialogRect(317, 22, 77, 52);
     m_portList->setGeometry(listRect.x(), listRect.y(), listRect.width(),
                             m_portList->sizeHint().height());
@@ -96,7 +96,8 @@ void CMatrixDlg::CreateControls() {
     m_grid->setObjectName("grid");
     m_grid->setGeometry(DialogRect(303, 80, 41, 10));
 
-    // Last in the Tab order, after Grid. Space toggles the dot under its cursor as a click would.
+    // Last in the Tab order, after Grid. Space and Enter toggle the dot under its cursor as a
+    // click would.
     auto *field = new LedCursor(this);
     field->setObjectName("field");
     connect(field, &LedCursor::toggleChosen, this, [this](DotAddress dot) {
@@ -115,7 +116,7 @@ void CMatrixDlg::CreateControls() {
     for (const auto &[control, name] : names)
         control->setAccessibleName(QString::fromLatin1(name));
     field->setAccessibleDescription(
-        QStringLiteral("Arrow keys move the cursor dot; Space toggles it."));
+        QStringLiteral("Arrow keys move the cursor dot; Space or Enter toggles it."));
 
     exit->setDefault(true);
 }
@@ -292,16 +293,6 @@ void CMatrixDlg::OnClose() { QDialog::accept(); }
 void CMatrixDlg::accept() {
     if (MayEnd())
         QDialog::accept();
-}
-
-void CMatrixDlg::keyPressEvent(QKeyEvent *event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QWidget *focus = focusWidget();
-    if (enter && focus && (focus == m_portList || m_portList->isAncestorOf(focus))) {
-        OnOpenPort();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CMatrixDlg::reject() { OnSave(); }

@@ -131,9 +131,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
     void closeEvent(QCloseEvent *event) override;
-    // Enter in the port list's field runs Open Port; elsewhere it clicks the focused or default
-    // button.
-    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     // Escape arrives here. SAVE carries the cancel command, so Escape saves and never closes.
     void reject() override;

@@ -113,7 +113,12 @@ private slots:
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
-        w.dlg->findChild<QComboBox *>("portList")->setFocus();
+        // Reached with the keyboard, the list's field has its entry selected: one Enter opens it.
+        Button(w, "openPort")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->lineEdit()->selectedText(), QStringLiteral("COM4"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(StateOf(w.port.handle), PortState::Open);
         QVERIFY(w.dlg->isVisible());
