@@ -63,9 +63,10 @@ QString HelpHtml(const std::vector<WindowCommand> &commands) {
                "is the top row and bit 1 the bottom row; bit 0 is always 0.</p>"
                "<h3>Sequences</h3>"
                "<p>The field shows the current frame of a sequence; the Frames window shows "
-               "every frame and its duration. Play shows them in turn and, with a port open, "
-               "sends each to the display; Live sends every change by the next tick. A sequence "
-               "file has one pattern line per frame, each ended by a line feed, a duration other "
-               "than 200 ms following as <tt> 500ms</tt>.</p>")
+               "every frame and its duration. Play shows them in turn from the current one (from "
+               "the first when the last is current and Loop is off) and, with a port open, sends "
+               "each to the display; Live sends every change by the next tick while a port is "
+               "open. A sequence file has one pattern line per frame, each ended by a line feed, a "
+               "duration other than 200 ms following as <tt> 500ms</tt>.</p>")
         .arg(ports, rows);
 }

@@ -85,9 +85,9 @@ public:
     void OnGoToFrame(std::size_t index);
     void OnDuration(int ms);
     void OnLoop(bool loop);
-    // Play, or Stop while playing. Play starts at the current frame; while a port is open each
-    // frame is sent to the display when it is due. Stop, or the end without loop, leaves the
-    // frame it reached current.
+    // Play, or Stop while playing. Play starts at the current frame, or without Loop at the first
+    // when the current one is the last; while a port is open each frame is sent to the display when
+    // it is due. Stop, or the end without loop, leaves the frame it reached current.
     void OnPlay();
     // While Live is on and a port is open, the tick sends the field to the display whenever it
     // differs from what was sent last: at most one upload a tick. Off at start.
@@ -168,7 +168,8 @@ private:
     // Sends the field to the display for playback or Live. An upload that does not go through
     // stops playback, turns Live off and says so.
     void SendField();
-    // Brings the Frames window and the menu's Loop and Live entries up to date.
+    // Brings the Frames window and the menu's Loop and Live entries up to date; the Live entries
+    // say when no port is open, as Live then sends nothing.
     void ShowFrames();
     // Lists the characters the font lacks in a box, before they are drawn as '?'.
     void ReportMissingCharacters(const std::vector<std::string> &characters);
