@@ -165,12 +165,9 @@ void CMatrixDlg::OnTimer() {
     // Before anything is drawn: a failed upload opens a box, whose own loop runs ticks.
     Stream();
     ShowFrames();
-    const bool open = StateOf(m_port.handle) == PortState::Open;
     const bool grid = m_grid->isChecked();
     // Most ticks change nothing: the passes then draw nothing, and nothing is touched or repainted.
-    if (m_test->isEnabled() != open)
-        m_test->setEnabled(open);
-    QRect drawn = DrawLamp();
+    QRect drawn = ShowPortState();
     if (m_layoutPending) {
         drawn |= m_field.LayoutPass(m_surface);
         m_layoutPending = false;
@@ -192,6 +189,13 @@ void CMatrixDlg::NewSurface() {
     ::DrawLamp(m_surface, kLampSpot, false);
     m_lampShown = 0;
     m_field.Forget();
+}
+
+QRect CMatrixDlg::ShowPortState() {
+    const bool open = StateOf(m_port.handle) == PortState::Open;
+    if (m_test->isEnabled() != open)
+        m_test->setEnabled(open);
+    return DrawLamp();
 }
 
 QRect CMatrixDlg::DrawLamp() {

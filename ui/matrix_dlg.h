@@ -179,6 +179,8 @@ private:
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     void NewSurface();
+    // Enables TEST exactly while a port is open and draws the lamp to match. Returns what it drew.
+    QRect ShowPortState();
     QRect DrawLamp();
 
     DotMatrixFrame &m_frame;

@@ -179,7 +179,11 @@ private slots:
         QVERIFY(Button(w, "test")->isEnabled());
 
         display.CloseMaster();
+        // The lamp is red before the box opens, which may hold the ticks back.
+        QImage lampWithBox;
+        w.modals.whenShown = [&](const FakeModals::Shown &) { lampWithBox = Lamp(w.Grab()); };
         Button(w, "test")->click();
+        QCOMPARE(lampWithBox, LampAsShown(IDB_LAMP_CLOSED, w.Grab()));
         QCOMPARE(w.modals.messages.size(), size_t(1));
         QCOMPARE(w.modals.messages[0].text, QStringLiteral("The device %1 went away.")
                                                 .arg(QString::fromStdString(display.Device())));
