@@ -5,6 +5,7 @@
 #include "core/printable_text.h"
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
+#include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/port_names.h"
 #include "link/process_setup.h"
@@ -252,49 +253,35 @@ Number OptionValue(const std::vector<std::string> &args, std::size_t &i, Number 
     return number;
 }
 
+// The characters of text as the font draws them, one byte each, with the line that names those
+// it lacks (each shows as '?', as in the window). Text of more than limit characters is refused
+// with a usage error that says what fits.
+std::string FontTextOf(const std::string &text, std::size_t limit, const std::string &operand,
+                       const std::string &fits) {
+    const std::vector<std::string> characters = TextCharacters(text);
+    if (characters.size() > limit)
+        UsageError(operand + " has " + std::to_string(characters.size()) + " characters; " + fits);
+    if (const std::vector<std::string> missing = MissingCharacters(characters); !missing.empty()) {
+        std::string list;
+        for (const std::string &character : missing)
+            list += (list.empty() ? "" : " ") + character;
+        Report("the font has no dots for " + list + "; each shows as '?'");
+    }
+    return FontText(characters);
+}
+
 void Text(const std::vector<std::string> &args) {
     std::string output;
     const std::string text = OneOperand(TakeOutput(args, output), "text", "STRING");
-    if (text.size() > kTextLength)
-        UsageError("STRING has " + std::to_string(text.size()) +
-                   " characters; the display shows at most " + std::to_string(kTextLength));
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (!InFont(byte)) {
-            char code[8];
-            std::snprintf(code, sizeof code, "0x%02X", byte);
-            UsageError("character " + std::to_string(i + 1) + " (byte " + code +
-                       ") is not printable ASCII, which is all the font draws");
-        }
-    }
-
     DotMatrixFrame frame;
-    DrawText(frame, text);
+    DrawText(frame, FontTextOf(text, kTextLength, "STRING",
+                               "the display shows at most " + std::to_string(kTextLength)));
     if (output.empty()) {
         std::printf("%s\n", FormatPattern(frame).c_str());
         return;
     }
     if (const FileOutcome saved = SavePattern(output, frame); saved != WriteResult::Ok)
         SaveFailure(output, saved);
-}
-
-// The characters of text: a UTF-8 lead byte with the continuation bytes after it is one
-// character, any other byte is one.
-std::vector<std::string> Characters(std::string_view text) {
-    std::vector<std::string> characters;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t end = i + 1;
-        if (static_cast<unsigned char>(text[i]) >= 0xC0)
-            while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-                ++end;
-        characters.emplace_back(text.substr(i, end - i));
-        i = end;
-    }
-    return characters;
-}
-
-bool FontHas(const std::string &character) {
-    return character.size() == 1 && InFont(static_cast<unsigned char>(character.front()));
 }
 
 void Scroll(const std::vector<std::string> &args) {
@@ -323,25 +310,9 @@ void Scroll(const std::vector<std::string> &args) {
         UsageError("--hold holds a page; it needs --pages");
     const std::string text = OneOperand(rest, "scroll", "TEXT");
 
-    // One byte per character, so that a character the font lacks takes one '?', as in the window.
-    std::string drawn;
-    std::vector<std::string> missing;
-    for (const std::string &character : Characters(text)) {
-        const bool has = FontHas(character);
-        drawn += has ? character.front() : '?';
-        if (!has && std::find(missing.begin(), missing.end(), character) == missing.end())
-            missing.push_back(character);
-    }
     const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;
-    if (drawn.size() > limit)
-        UsageError("TEXT has " + std::to_string(drawn.size()) + " characters; at most " +
-                   std::to_string(limit) + " fit in a sequence");
-    if (!missing.empty()) {
-        std::string list;
-        for (const std::string &character : missing)
-            list += (list.empty() ? "" : " ") + character;
-        Report("the font has no dots for " + list + "; each shows as '?'");
-    }
+    const std::string drawn =
+        FontTextOf(text, limit, "TEXT", "at most " + std::to_string(limit) + " fit in a sequence");
     const std::optional<Sequence> sequence =
         pages ? PagedText(drawn, holdMs.value_or(1000)) : ScrollingText(drawn, options);
     WriteSequence(output, *sequence);

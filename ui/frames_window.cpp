@@ -19,6 +19,10 @@ constexpr int kPictureHeight = kRows * kDotPixels;
 constexpr QSize kPictureSize{kPictureWidth, kPictureHeight};
 } // namespace
 
+QString LiveLabel(bool portOpen) {
+    return portOpen ? QStringLiteral("Li&ve") : QStringLiteral("Li&ve (no port open)");
+}
+
 QImage FramePicture(const DotMatrixFrame &frame) {
     QImage picture(kPictureSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -80,7 +84,7 @@ FramesWindow::FramesWindow(QWidget *owner) : QWidget(owner, Qt::Tool) {
     m_play = new QPushButton(QStringLiteral("&Play"), this);
     m_play->setObjectName("play");
     connect(m_play, &QPushButton::clicked, this, &FramesWindow::playChosen);
-    m_live = new QCheckBox(QStringLiteral("Li&ve"), this);
+    m_live = new QCheckBox(LiveLabel(false), this);
     m_live->setObjectName("live");
     connect(m_live, &QCheckBox::clicked, this, &FramesWindow::liveChosen);
     auto *timing = new QHBoxLayout;
@@ -109,9 +113,11 @@ QPushButton *FramesWindow::AddButton(const char *name, const QString &text,
     return button;
 }
 
-void FramesWindow::Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live) {
+void FramesWindow::Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live,
+                        bool portOpen) {
     m_play->setText(playing ? QStringLiteral("&Stop") : QStringLiteral("&Play"));
     m_live->setChecked(live);
+    m_live->setText(LiveLabel(portOpen));
     // Left alone while nothing changed, so that a duration being typed and the list's scrolling
     // survive the tick; the revision spares the tick a pass over every frame.
     if (m_shownRevision == revision)

@@ -12,6 +12,10 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 
+// The label of Live, in the window's menu and the Frames window, with & before its mnemonic. It
+// says when no port is open, as Live then sends nothing.
+QString LiveLabel(bool portOpen);
+
 // A small picture of a frame: each dot a 3 px square, lit red or unlit grey, the cells 3 px apart.
 QImage FramePicture(const DotMatrixFrame &frame);
 
@@ -25,11 +29,13 @@ class FramesWindow : public QWidget {
 public:
     explicit FramesWindow(QWidget *owner);
 
-    // Shows the sequence at revision (see SequenceEditor::Revision), whether it is playing and
-    // whether Live is on. Nothing of the sequence is looked at while the revision stays the one
-    // shown; after a change, a frame's picture and label are drawn again only when that frame or
-    // its duration changed, and the other controls are set only when the sequence changed.
-    void Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live);
+    // Shows the sequence at revision (see SequenceEditor::Revision), whether it is playing,
+    // whether Live is on and whether a port is open for it. Nothing of the sequence is looked at
+    // while the revision stays the one shown; after a change, a frame's picture and label are drawn
+    // again only when that frame or its duration changed, and the other controls are set only when
+    // the sequence changed.
+    void Show(const Sequence &sequence, std::uint64_t revision, bool playing, bool live,
+              bool portOpen);
 
 signals:
     void operationChosen(FrameOperation operation);

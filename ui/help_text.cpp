@@ -34,7 +34,7 @@ QString HelpHtml(const std::vector<WindowCommand> &commands) {
                "<p>A left click toggles the dot under the pointer; the field shows it within "
                "100 ms. CLEAR darkens every dot. Grid shows or hides the rings of unlit dots. "
                "From the keyboard, Tab to the field (after Grid): the arrow keys move a cursor "
-               "dot and Space toggles it. "
+               "dot and Space or Enter toggles it. "
                "A right click, the Menu key or Shift+F10 opens the window's menu.</p>"
                "<h3>Commands</h3>"
                "<p>Each is an entry of the window's menu; its keys work while the menu is "
@@ -43,7 +43,7 @@ QString HelpHtml(const std::vector<WindowCommand> &commands) {
                "<h3>Other keys</h3>"
                "<table><tr><td>Tab, Shift+Tab</td><td>move between the controls</td></tr>"
                "<tr><td>Enter</td><td>clicks the focused button (EXIT at start); in the port "
-               "list it runs Open Port</td></tr>"
+               "list it runs Open Port; in the field it toggles the cursor dot</td></tr>"
                "<tr><td>Escape</td><td>runs SAVE; it never closes the window</td></tr>"
                "<tr><td>Shift+F10, Menu</td><td>open the window's menu</td></tr>"
                "<tr><td>Alt+F4</td><td>ends the program; unsaved changes are asked about "
@@ -65,10 +65,11 @@ QString HelpHtml(const std::vector<WindowCommand> &commands) {
                "second line is no frame only the first line is read.</p>"
                "<h3>Sequences</h3>"
                "<p>The field shows the current frame of a sequence; the Frames window shows "
-               "every frame and its duration. Play shows them in turn and, with a port open, "
-               "sends each to the display; Live sends every change by the next tick. A sequence "
-               "file has one pattern line per frame, each ended by a line feed, a duration other "
-               "than 200 ms following as <tt> 500ms</tt>, and a last line <tt>loop</tt> when "
-               "Loop is on.</p>")
+               "every frame and its duration. Play shows them in turn from the current one (from "
+               "the first when the last is current and Loop is off) and, with a port open, sends "
+               "each to the display; Live sends every change by the next tick while a port is "
+               "open. A sequence file has one pattern line per frame, each ended by a line feed, a "
+               "duration other than 200 ms following as <tt> 500ms</tt>, and a last line "
+               "<tt>loop</tt> when Loop is on.</p>")
         .arg(ports, rows);
 }

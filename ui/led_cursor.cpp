@@ -36,7 +36,10 @@ void LedCursor::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Down:
         y = std::min(y + 1, kRows - 1);
         break;
+    // Enter acts on the dot as it does on a button, rather than reaching the default button EXIT.
     case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
         emit toggleChosen(Position());
         return;
     default:

@@ -5,9 +5,9 @@
 #include <QWidget>
 
 // The LED field's keyboard part: a child laid over the field that takes the focus in the Tab
-// order. The arrow keys move a cursor dot, which is drawn only while it has the focus; Space asks
-// for that dot to be toggled. The pointer passes through it to the window beneath, and every other
-// key goes on to the window.
+// order. The arrow keys move a cursor dot, which is drawn only while it has the focus; Space and
+// Enter ask for that dot to be toggled. The pointer passes through it to the window beneath, and
+// every other key goes on to the window.
 class LedCursor : public QWidget {
     Q_OBJECT
 

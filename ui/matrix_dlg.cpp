@@ -17,7 +17,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,6 +80,7 @@ void CMatrixDlg::CreateControls() {
     // Typed text never becomes an entry; Open Port reads it (see ChoosePort).
     m_portList->setInsertPolicy(QComboBox::NoInsert);
     m_portList->setMaxVisibleItems(4);
+    connect(m_portList, &PortList::openChosen, this, &CMatrixDlg::OnOpenPort);
     const QRect listRect = DialogRect(317, 22, 77, 52);
     m_portList->setGeometry(listRect.x(), listRect.y(), listRect.width(),
                             m_portList->sizeHint().height());
@@ -96,7 +96,8 @@ void CMatrixDlg::CreateControls() {
     m_grid->setObjectName("grid");
     m_grid->setGeometry(DialogRect(303, 80, 41, 10));
 
-    // Last in the Tab order, after Grid. Space toggles the dot under its cursor as a click would.
+    // Last in the Tab order, after Grid. Space and Enter toggle the dot under its cursor as a
+    // click would.
     auto *field = new LedCursor(this);
     field->setObjectName("field");
     connect(field, &LedCursor::toggleChosen, this, [this](DotAddress dot) {
@@ -115,7 +116,7 @@ void CMatrixDlg::CreateControls() {
     for (const auto &[control, name] : names)
         control->setAccessibleName(QString::fromLatin1(name));
     field->setAccessibleDescription(
-        QStringLiteral("Arrow keys move the cursor dot; Space toggles it."));
+        QStringLiteral("Arrow keys move the cursor dot; Space or Enter toggles it."));
 
     exit->setDefault(true);
 }
@@ -164,12 +165,9 @@ void CMatrixDlg::OnTimer() {
     // Before anything is drawn: a failed upload opens a box, whose own loop runs ticks.
     Stream();
     ShowFrames();
-    const bool open = StateOf(m_port.handle) == PortState::Open;
     const bool grid = m_grid->isChecked();
     // Most ticks change nothing: the passes then draw nothing, and nothing is touched or repainted.
-    if (m_test->isEnabled() != open)
-        m_test->setEnabled(open);
-    QRect drawn = DrawLamp();
+    QRect drawn = ShowPortState();
     if (m_layoutPending) {
         drawn |= m_field.LayoutPass(m_surface);
         m_layoutPending = false;
@@ -191,6 +189,13 @@ void CMatrixDlg::NewSurface() {
     ::DrawLamp(m_surface, kLampSpot, false);
     m_lampShown = 0;
     m_field.Forget();
+}
+
+QRect CMatrixDlg::ShowPortState() {
+    const bool open = StateOf(m_port.handle) == PortState::Open;
+    if (m_test->isEnabled() != open)
+        m_test->setEnabled(open);
+    return DrawLamp();
 }
 
 QRect CMatrixDlg::DrawLamp() {
@@ -292,16 +297,6 @@ void CMatrixDlg::OnClose() { QDialog::accept(); }
 void CMatrixDlg::accept() {
     if (MayEnd())
         QDialog::accept();
-}
-
-void CMatrixDlg::keyPressEvent(QKeyEvent *event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QWidget *focus = focusWidget();
-    if (enter && focus && (focus == m_portList || m_portList->isAncestorOf(focus))) {
-        OnOpenPort();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CMatrixDlg::reject() { OnSave(); }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 class DotMatrixFrame;
 struct SerialPort;
@@ -85,9 +86,9 @@ public:
     void OnGoToFrame(std::size_t index);
     void OnDuration(int ms);
     void OnLoop(bool loop);
-    // Play, or Stop while playing. Play starts at the current frame; while a port is open each
-    // frame is sent to the display when it is due. Stop, or the end without loop, leaves the
-    // frame it reached current.
+    // Play, or Stop while playing. Play starts at the current frame, or without Loop at the first
+    // when the current one is the last; while a port is open each frame is sent to the display when
+    // it is due. Stop, or the end without loop, leaves the frame it reached current.
     void OnPlay();
     // While Live is on and a port is open, the tick sends the field to the display whenever it
     // differs from what was sent last: at most one upload a tick. Off at start.
@@ -130,9 +131,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
     // The close box and Alt+F4: the window ends as for EXIT, or stays when the user keeps it.
     void closeEvent(QCloseEvent *event) override;
-    // Enter in the port list's field runs Open Port; elsewhere it clicks the focused or default
-    // button.
-    void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     // Escape arrives here. SAVE carries the cancel command, so Escape saves and never closes.
     void reject() override;
@@ -170,16 +168,19 @@ private:
     // Sends the field to the display for playback or Live. An upload that does not go through
     // stops playback, turns Live off and says so.
     void SendField();
-    // Brings the Frames window and the menu's Loop and Live entries up to date.
+    // Brings the Frames window and the menu's Loop and Live entries up to date; the Live entries
+    // say when no port is open, as Live then sends nothing.
     void ShowFrames();
     // Lists the characters the font lacks in a box, before they are drawn as '?'.
-    void ReportMissingCharacters(const QStringList &characters);
+    void ReportMissingCharacters(const std::vector<std::string> &characters);
     // Puts frames into the sequence as one undo step: before frame at, or in place of every frame
     // when at is empty. A sequence that would grow past its limit is left as it is, with a box.
     void PutFrames(const Sequence &frames, std::optional<std::size_t> at);
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
     void OpenMenu(const QPoint &globalPosition);
     void NewSurface();
+    // Enables TEST exactly while a port is open and draws the lamp to match. Returns what it drew.
+    QRect ShowPortState();
     QRect DrawLamp();
 
     DotMatrixFrame &m_frame;

@@ -3,6 +3,7 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/transforms.h"
+#include "ui/frames_window.h"
 #include "ui/resource.h"
 
 #include <QAction>
@@ -203,7 +204,7 @@ const std::vector<WindowCommand> &CMatrixDlg::Commands() {
          false,
          [](Window &window, bool on) { window.OnLoop(on); },
          &Window::m_loopEntry},
-        {"Li&ve",
+        {LiveLabel(true),
          {Qt::CTRL | Qt::SHIFT | Qt::Key_L},
          "send every change to an open port by the next tick",
          kFrames,

@@ -2,9 +2,9 @@
 #include "ui/matrix_dlg.h"
 
 #include "core/scrolling_text.h"
+#include "core/typed_text.h"
 #include "media/image_import.h"
 #include "ui/modals.h"
-#include "ui/typed_text.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ void CMatrixDlg::OnScrollingText() {
     const auto answer = m_modals.AskScrollingText(this);
     if (!answer)
         return;
-    const QStringList characters = TextCharacters(answer->text);
+    const std::vector<std::string> characters = TextCharacters(answer->text.toStdString());
     // One byte per character, so that a character the font lacks takes one '?'.
     const std::string text = FontText(characters);
     std::optional<Sequence> frames =

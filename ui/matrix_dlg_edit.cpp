@@ -4,11 +4,12 @@
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
+#include "core/typed_text.h"
 #include "ui/modals.h"
-#include "ui/typed_text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <algorithm>
 
 void CMatrixDlg::Edit(const std::function<void(DotMatrixFrame &)> &change) {
     StopPlayback();
@@ -35,14 +36,18 @@ void CMatrixDlg::OnText() {
         m_modals.AskText(this, QStringLiteral("Text (up to 8 characters):"), int(kTextLength));
     if (!text)
         return;
-    const QStringList characters = TextCharacters(*text).mid(0, int(kTextLength));
+    std::vector<std::string> characters = TextCharacters(text->toStdString());
+    characters.resize(std::min(characters.size(), kTextLength));
     ReportMissingCharacters(characters);
     // One byte per character, so that a character the font lacks takes one cell, as '?'.
     Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
 }
 
-void CMatrixDlg::ReportMissingCharacters(const QStringList &characters) {
-    if (const QStringList missing = MissingCharacters(characters); !missing.isEmpty())
+void CMatrixDlg::ReportMissingCharacters(const std::vector<std::string> &characters) {
+    QStringList missing;
+    for (const std::string &character : MissingCharacters(characters))
+        missing.append(QString::fromStdString(character));
+    if (!missing.isEmpty())
         m_modals.ShowMessage(
             this, QStringLiteral("The font has no dots for %1.").arg(missing.join(' ')),
             MessageIcon::Information, QStringLiteral("Each of these characters shows as '?'."));

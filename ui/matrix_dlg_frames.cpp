@@ -51,6 +51,10 @@ void CMatrixDlg::OnPlay() {
         StopPlayback();
         return;
     }
+    // Without Loop, playback from the last frame would show that one and end.
+    if (const Sequence &sequence = m_editor.Synced();
+        !sequence.Loop() && sequence.Current() + 1 == sequence.Count())
+        m_editor.Show(0);
     m_playback.emplace(m_editor.Synced(), m_now);
     m_playStep = 0;
     if (StateOf(m_port.handle) == PortState::Open)
@@ -96,8 +100,10 @@ void CMatrixDlg::SendField() {
 
 void CMatrixDlg::ShowFrames() {
     const Sequence &sequence = m_editor.Synced();
+    const bool open = StateOf(m_port.handle) == PortState::Open;
     m_loopEntry->setChecked(sequence.Loop());
     m_liveEntry->setChecked(m_liveOn);
+    m_liveEntry->setText(LiveLabel(open));
     if (m_framesWindow && m_framesWindow->isVisible())
-        m_framesWindow->Show(sequence, m_editor.Revision(), IsPlaying(), m_liveOn);
+        m_framesWindow->Show(sequence, m_editor.Revision(), IsPlaying(), m_liveOn, open);
 }

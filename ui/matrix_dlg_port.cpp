@@ -33,6 +33,9 @@ void CMatrixDlg::ReportUpload(const UploadOutcome &sent, const QString &after) {
 
 void CMatrixDlg::ReportDeviceGone(const QString &tail) {
     Disconnect(m_port);
+    // The lamp and TEST show the closed port before the box opens: a box opened inside a tick
+    // holds the ticks back until it closes.
+    update(ShowPortState());
     m_modals.ShowMessage(this, QStringLiteral("The device %1 went away.").arg(m_portDevice),
                          MessageIcon::Warning,
                          QStringLiteral("It was unplugged, or the program behind it stopped. The "

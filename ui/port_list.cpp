@@ -2,6 +2,7 @@
 
 #include "link/port_names.h"
 
+#include <QKeyEvent>
 #include <algorithm>
 
 PortList::PortList(QWidget *parent) : QComboBox(parent) {}
@@ -31,6 +32,16 @@ void PortList::MarkPresent() {
             Qt::ToolTipRole);
         setItemData(i, found ? QVariant(bold) : QVariant(), Qt::FontRole);
     }
+}
+
+void PortList::keyPressEvent(QKeyEvent *event) {
+    // Taken before the field's completion, which would spend the first Enter on ending the
+    // selection of the entry's text.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit openChosen();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void PortList::showPopup() {

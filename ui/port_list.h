@@ -15,4 +15,11 @@ public:
     // Brings the entries' tooltips and marks up to date with the devices present now.
     void MarkPresent();
     void showPopup() override;
+
+signals:
+    // Enter in the list's field: open the port it names.
+    void openChosen();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };

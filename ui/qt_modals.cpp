@@ -3,10 +3,10 @@
 #include "core/pattern_text.h"
 #include "media/field_picture.h"
 #include "ui/about_dlg.h"
+#include "ui/character_limit.h"
 #include "ui/import_image_dlg.h"
 #include "ui/matrix_app.h"
 #include "ui/scrolling_text_dlg.h"
-#include "ui/typed_text.h"
 
 #include <QDialogButtonBox>
 #include <QEventLoop>

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <limits>
 
 ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Scrolling Text"));
@@ -24,6 +25,9 @@ ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     m_text = new QLineEdit(this);
     m_text->setObjectName("text");
     m_text->setMinimumWidth(320);
+    // A field cuts a longer paste at its limit without a word; without one, a message too long
+    // for a sequence reaches the window whole, which says so.
+    m_text->setMaxLength(std::numeric_limits<int>::max());
     auto *textLabel = new QLabel(QStringLiteral("&Message:"), this);
     textLabel->setBuddy(m_text);
 

@@ -177,6 +177,50 @@ TEST_F(ProgramsTest, TextDrawsEachCharacterInItsCellWithTheFont) {
     EXPECT_EQ(out.out, Read(file) + "\n");
 }
 
+// text and scroll count characters as the window does: what the user sees, a letter with its
+// combining accent or an emoji sequence as one, an invisible mark as none.
+TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string drawn;
+        std::string err;
+    };
+    const std::string none = "orvane-cli: the font has no dots for ";
+    const std::string each = "; each shows as '?'\n";
+    const Case cases[] = {
+        {"letters of two bytes", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C", "?????",
+         none + "\xC3\x80 \xC3\x89 \xC3\x8E \xC3\x95 \xC3\x9C" + each},
+        {"a combining accent", "e\xCC\x81!", "?!", none + "e\xCC\x81" + each},
+        {"a family joined by ZWJ and a flag",
+         "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
+         "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
+         "??",
+         none +
+             "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
+             "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" +
+             each},
+        {"an invisible mark and a variation selector",
+         "A\xE2\x80\x8F"
+         "B\xEF\xB8\x8E",
+         "AB", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult text = RunProgram(kCli, {"text", c.text});
+        EXPECT_EQ(text.status, 0);
+        EXPECT_EQ(text.err, c.err);
+        DotMatrixFrame expected;
+        DrawText(expected, c.drawn);
+        EXPECT_EQ(text.out, FormatPattern(expected) + "\n");
+
+        const ProgramResult scroll = RunProgram(kCli, {"scroll", c.text});
+        EXPECT_EQ(scroll.status, 0);
+        EXPECT_EQ(scroll.err, c.err);
+        EXPECT_EQ(scroll.out, FormatSequence(*ScrollingText(c.drawn)));
+    }
+}
+
 // The sequence a file holds, read back as LOAD reads it.
 Sequence Loaded(const std::string &path) {
     Sequence sequence;
@@ -971,11 +1015,15 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
          {"text", "NINE CHAR"},
          2,
          cli + "STRING has 9 characters; the display shows at most 8" + help},
+        // Counted as the user sees them: five accented letters, an e with a combining accent and
+        // ABC, the invisible mark between B and C not counted.
         {&kCli,
-         {"text", "caf\xC3\xA9"},
+         {"text", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C"
+                  "e\xCC\x81"
+                  "AB\xE2\x80\x8F"
+                  "C"},
          2,
-         cli + "character 4 (byte 0xC3) is not printable ASCII, which is all the font draws" +
-             help},
+         cli + "STRING has 9 characters; the display shows at most 8" + help},
         {&kCli, {"text", "A", "-o"}, 2, cli + "-o needs a FILE" + help},
         {&kCli,
          {"text", "A", "-o", Path("no/such/folder.pat")},

@@ -1,8 +1,8 @@
 // The window's Scrolling text and Import image commands, answered through the fake modal seam.
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
+#include "core/typed_text.h"
 #include "media/image_import.h"
-#include "ui/typed_text.h"
 #include "window_fixture.h"
 
 #include <QFile>
@@ -58,7 +58,7 @@ ScrollingTextAnswer Pages(const char *text, int holdMs) {
 }
 
 Sequence Expected(const ScrollingTextAnswer &answer) {
-    const std::string text = FontText(TextCharacters(answer.text));
+    const std::string text = FontText(TextCharacters(answer.text.toStdString()));
     return *(answer.pages ? PagedText(text, answer.holdMs) : ScrollingText(text, answer.scroll));
 }
 

@@ -181,6 +181,9 @@ private slots:
         QTest::newRow("characters, not bytes or units")
             << QString::fromUtf8("e\u0301\u2713\U0001F600abcdef") << "???abcde"
             << QString::fromUtf8("The font has no dots for e\u0301 \u2713 \U0001F600.");
+        // Marks that show nothing take no cell and are not named.
+        QTest::newRow("invisible marks")
+            << QString::fromUtf8("\u200fA\u200eB\ufe0e") << "AB" << QString();
         QTest::newRow("each missing character named once")
             << QString::fromUtf8("\u00e9t\u00e9") << "?t?"
             << "The font has no dots for é.";

@@ -6,6 +6,7 @@
 #include "ui/frames_window.h"
 #include "window_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QListWidget>
@@ -302,6 +303,16 @@ private slots:
         QVERIFY(!w.dlg->IsPlaying());
         QCOMPARE(w.frame, kC);
 
+        // Play again at the last frame plays the sequence from the first.
+        w.dlg->OnPlay();
+        QCOMPARE(w.frame, kA);
+        QCOMPARE(w.dlg->CurrentSequence().Current(), std::size_t(0));
+        clock.Advance(100);
+        w.dlg->OnTimer();
+        QCOMPARE(w.frame, kB);
+        QVERIFY(w.dlg->IsPlaying());
+        w.dlg->OnPlay();
+
         // With Loop it goes on with the first frame; Stop keeps the frame it reached.
         w.dlg->OnLoop(true);
         w.dlg->OnFrameOperation(FrameOperation::GoLast);
@@ -391,6 +402,28 @@ private slots:
         w.dlg->OnTimer();
         QCOMPARE(d.display.PendingAtMaster(), 0);
         QVERIFY(w.modals.messages.empty());
+    }
+
+    // Live sends nothing while no port is open, and its entries say so.
+    void liveSaysWhenNoPortIsOpen() {
+        DisplayFixture d;
+        WindowFixture &w = d.w;
+        w.dlg->OnFrames();
+        QAction *entry = nullptr;
+        for (QAction *action : w.dlg->actions())
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L))
+                entry = action;
+        QVERIFY(entry);
+        auto *box = Control<QCheckBox>(w, "live");
+        w.dlg->OnTimer();
+        QCOMPARE(entry->text(), QStringLiteral("Li&ve"));
+        QCOMPARE(box->text(), QStringLiteral("Li&ve"));
+        Disconnect(w.port);
+        w.dlg->OnLive(true);
+        w.dlg->OnTimer();
+        QVERIFY(entry->isChecked() && box->isChecked());
+        QCOMPARE(entry->text(), QStringLiteral("Li&ve (no port open)"));
+        QCOMPARE(box->text(), QStringLiteral("Li&ve (no port open)"));
     }
 
     void aFailedUploadStopsPlaybackAndLiveAndSaysSoOnce() {

@@ -105,7 +105,8 @@ private slots:
     }
 
     // The field from the keyboard: the arrows move a cursor dot shown only while the field has the
-    // focus, Space toggles that dot as a click would; the window's other keys keep working.
+    // focus, Space and Enter toggle that dot as a click would; the window's other keys keep
+    // working.
     void fieldWorksFromTheKeyboard() {
         WindowFixture w;
         w.dlg->show();
@@ -146,9 +147,17 @@ private slots:
         w.dlg->findChild<QWidget *>("grid")->setFocus();
         w.dlg->OnTimer();
         QCOMPARE(LedPixels(w.Grab(), dot), LedPixels(unfocused, dot));
+        // Enter toggles the dot too, and leaves the window open; on EXIT it still ends it.
         field->setFocus();
+        for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(field, enter,
+                            enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCOMPARE(w.frame.DotAt(0), enter == Qt::Key_Return ? 1 : 0);
+            QVERIFY(w.dlg->isVisible());
+        }
         w.modals.unsavedAnswer = UnsavedChoice::Discard;
-        QTest::keyClick(field, Qt::Key_Return);
+        w.dlg->findChild<QPushButton *>("exit")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!w.dlg->isVisible());
     }
 

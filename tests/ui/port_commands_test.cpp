@@ -113,7 +113,12 @@ private slots:
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
-        w.dlg->findChild<QComboBox *>("portList")->setFocus();
+        // Reached with the keyboard, the list's field has its entry selected: one Enter opens it.
+        Button(w, "openPort")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        QCOMPARE(QApplication::focusWidget(), list);
+        QCOMPARE(list->lineEdit()->selectedText(), QStringLiteral("COM4"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(StateOf(w.port.handle), PortState::Open);
         QVERIFY(w.dlg->isVisible());
@@ -174,7 +179,11 @@ private slots:
         QVERIFY(Button(w, "test")->isEnabled());
 
         display.CloseMaster();
+        // The lamp is red before the box opens, which may hold the ticks back.
+        QImage lampWithBox;
+        w.modals.whenShown = [&](const FakeModals::Shown &) { lampWithBox = Lamp(w.Grab()); };
         Button(w, "test")->click();
+        QCOMPARE(lampWithBox, LampAsShown(IDB_LAMP_CLOSED, w.Grab()));
         QCOMPARE(w.modals.messages.size(), size_t(1));
         QCOMPARE(w.modals.messages[0].text, QStringLiteral("The device %1 went away.")
                                                 .arg(QString::fromStdString(display.Device())));

@@ -1,10 +1,10 @@
 // The real dialogs behind the modal seam, answered from the event loop as a user would.
+#include "core/typed_text.h"
 #include "labels_fit.h"
 #include "ui/about_dlg.h"
 #include "ui/import_image_dlg.h"
 #include "ui/qt_modals.h"
 #include "ui/scrolling_text_dlg.h"
-#include "ui/typed_text.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -198,9 +198,9 @@ private slots:
             // Eight characters that take more UTF-16 units than eight are taken whole.
             edit->clear();
             edit->insert(QString::fromUtf8("\U0001F600e\u0301abcdef"));
-            QCOMPARE(TextCharacters(edit->text()).size(), 8);
+            QCOMPARE(TextCharacters(edit->text().toStdString()).size(), std::size_t(8));
             edit->insert(QStringLiteral("x"));
-            QCOMPARE(TextCharacters(edit->text()).size(), 8);
+            QCOMPARE(TextCharacters(edit->text().toStdString()).size(), std::size_t(8));
             dialog->accept();
         });
         const auto text = modals.AskText(&owner, QStringLiteral("Text (up to 8 characters):"), 8);

@@ -2,8 +2,10 @@
 #include "labels_fit.h"
 #include "ui/scrolling_text_dlg.h"
 
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +36,19 @@ private slots:
         QVERIFY(ok->isEnabled());
         text->clear();
         QVERIFY(!ok->isEnabled());
+    }
+
+    // A paste of the longest message a sequence holds in pages, and of more, arrives whole.
+    void keepsAPasteOfAnyLength() {
+        ScrollingTextDlg dialog(nullptr);
+        auto *text = dialog.findChild<QLineEdit *>("text");
+        const QString longest(int(kMaxPagedLength), QLatin1Char('x'));
+        for (const QString &pasted : {longest, longest + QStringLiteral("\u00e9!")}) {
+            QGuiApplication::clipboard()->setText(pasted);
+            text->clear();
+            text->paste();
+            QCOMPARE(dialog.Answer().text, pasted);
+        }
     }
 
     void answersWhatTheControlsHold() {
