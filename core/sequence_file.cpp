@@ -120,8 +120,7 @@ SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence) {
 
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence) {
     std::string text;
-    const FileOutcome read =
-        ReadPatternText(path, kMaxFrames + 1, (kMaxFrames + 1) * kPatternLineLimit, text);
+    const FileOutcome read = ReadPatternText(path, kMaxFrames + 1, kSequenceTextLimit, text);
     if (read != PatternFileResult::Ok)
         return {read, 0, {}};
     return DecodeSequence(text, sequence);

@@ -43,7 +43,11 @@ FileOutcome SaveSequence(const std::string &path, const Sequence &sequence);
 // why. So do lines past kMaxFrames. No byte past kPatternLineLimit of any line is examined.
 SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence);
 
-// Reads path with ReadPatternText (at most kMaxFrames + 1 lines of kPatternLineLimit bytes) and
+// The most of a file that LoadSequence reads: kMaxFrames + 1 lines of kPatternLineLimit bytes, so
+// that a line past the last frame is seen.
+inline constexpr std::size_t kSequenceTextLimit = (kMaxFrames + 1) * kPatternLineLimit;
+
+// Reads path with ReadPatternText (at most kMaxFrames + 1 lines, kSequenceTextLimit bytes) and
 // decodes it with DecodeSequence. OpenFailed, with the sequence unchanged: the file cannot be
 // opened for reading or is a folder.
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence);
