@@ -1,4 +1,5 @@
 // orvane-cli: the pattern files and the display from a shell.
+#include "core/descriptor.h"
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
@@ -11,6 +12,7 @@
 #include "link/sequence_player.h"
 #include "link/serial_port.h"
 #include "tools/frame_text.h"
+#include "tools/standard_output.h"
 #ifdef ORVANE_MEDIA
 #include "core/file_write.h"
 #include "media/field_picture.h"
@@ -18,13 +20,13 @@
 #include "media/image_import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +147,24 @@ std::string OpenReason(int error) {
     return error == EISDIR ? "it is a folder" : std::strerror(error);
 }
 
+// The FILE that names standard input, as for cat.
+constexpr std::string_view kStandardInput = "-";
+
+std::string FileName(const std::string &file) {
+    return file == kStandardInput ? "standard input" : file;
+}
+
+// Loads file, or standard input for "-", read to its end as a pipe gives it (not within LOAD's
+// wait for a FIFO) and decoded as LoadSequence decodes a file.
+SequenceLoad LoadFile(const std::string &file, Sequence &sequence) {
+    if (file != kStandardInput)
+        return LoadSequence(file, sequence);
+    std::string text;
+    if (!ReadUpTo(STDIN_FILENO, kSequenceTextLimit, text))
+        return {{PatternFileResult::OpenFailed, errno}, 0, {}};
+    return DecodeSequence(text, sequence);
+}
+
 // Loads the files in order into one sequence, as repeated LOADs would. A line that was not read
 // ends the loading, with its one-line report in unread.
 Sequence LoadFiles(const std::vector<std::string> &files, std::string_view command,
@@ -151,11 +173,11 @@ Sequence LoadFiles(const std::vector<std::string> &files, std::string_view comma
         UsageError(std::string(command) + " needs at least one FILE");
     Sequence sequence;
     for (const std::string &file : files) {
-        const SequenceLoad load = LoadSequence(file, sequence);
+        const SequenceLoad load = LoadFile(file, sequence);
         if (load.result != PatternFileResult::Ok)
-            Failure("can't open " + file + ": " + OpenReason(load.result.error));
+            Failure("can't open " + FileName(file) + ": " + OpenReason(load.result.error));
         if (load.unreadLine != 0) {
-            unread = file + ": " + UnreadLineMessage(load);
+            unread = FileName(file) + ": " + UnreadLineMessage(load);
             break;
         }
     }
@@ -307,8 +329,10 @@ void Scroll(const std::vector<std::string> &args) {
         if (others[i] == "--right")
             options.direction = ScrollDirection::Right;
         else if (others[i] == "--speed")
-            options.columnsPerSecond = OptionValue(
-                others, i, 0.01, 1000.0, "a speed CPS from 0.01 to 1000 columns a second");
+            // The speeds whose frame durations a sequence can hold, so that none is clamped.
+            options.columnsPerSecond =
+                OptionValue(others, i, 1000.0 / kMaxDurationMs, 1000.0 / kMinDurationMs,
+                            "a speed CPS from 0.0167 (a column a minute) to 100 columns a second");
         else if (others[i] == "--pages")
             pages = true;
         else if (others[i] == "--hold")
@@ -593,9 +617,11 @@ int main(int argc, char **argv) {
     PrepareProcess();
     std::atexit(ReleasePort);
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
-    // A full disk must not pass for success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report(std::string("can't write to standard output: ") + std::strerror(errno));
+    if (const int error = FlushStandardOutput()) {
+        ReleasePort();
+        if (error == EPIPE)
+            EndBySignal(SIGPIPE);
+        Report(std::string("can't write to standard output: ") + std::strerror(error));
         return 1;
     }
     return status;

@@ -11,10 +11,12 @@
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/frame_view.h"
+#include "tools/standard_output.h"
 
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -251,6 +253,8 @@ struct Session {
     FrameView view;
     FrameRecording recording;
     int frames = 0;
+    // A frame --save did not write: the display listens on, but ends with status 1.
+    bool saveFailed = false;
 };
 
 void Report(Session &session, const std::string &message) {
@@ -277,14 +281,14 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
         session.recording.Count() + 1 == static_cast<std::size_t>(session.frames))
         Report(session, "--save-all keeps the first " + std::to_string(kMaxFrames) +
                             " frames; later ones are not saved");
-    if (!options.save.empty() &&
-        SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
-        Report(session, "can't write " + options.save);
-        if (options.once)
-            return 1;
-    }
+    if (!options.save.empty())
+        if (const FileOutcome saved = SavePattern(options.save, decoder.Frame());
+            saved != PatternFileResult::Ok) {
+            Report(session, "can't write " + options.save + ": " + std::strerror(saved.error));
+            session.saveFailed = true;
+        }
     if (options.once)
-        return 0;
+        return session.saveFailed ? 1 : 0;
     return std::nullopt;
 }
 
@@ -358,12 +362,20 @@ int main(int argc, char **argv) {
                            std::strerror(static_cast<int>(error)));
         }
 
+    // Whoever started the display needs this line to reach it: without it the display is of no
+    // use.
     std::fputs((EscapeText(line.device, Printable::Utf8) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (const int error = FlushStandardOutput()) {
+        Release(options, line);
+        if (error == EPIPE)
+            EndBySignal(SIGPIPE);
+        return Failure(std::string("can't write to standard output: ") + std::strerror(error));
+    }
 
     Outputs outputs;
     Session session{options, line, outputs, FrameView(TerminalGlyphs(), ::isatty(1) == 1), {}};
-    const int status = SaveRecording(session, Listen(session));
+    const int listened = Listen(session);
+    const int status = SaveRecording(session, session.saveFailed ? 1 : listened);
     Release(options, line);
     const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
     outputs.Flush(deadline);
