@@ -58,7 +58,8 @@ constexpr const char *kUsage =
     "  scroll [--right] [--speed CPS] [--pages [--hold MS]] TEXT [-o FILE]\n"
     "                             draw a message of any length as a sequence that scrolls it\n"
     "                             through the display, one column a frame, to the left (to the\n"
-    "                             right with --right) at CPS columns a second (10 when absent);\n"
+    "                             right with --right) at CPS columns a second, 0.0167 to 100\n"
+    "                             (10 when absent);\n"
     "                             with --pages, show it 8 characters a frame, each page held\n"
     "                             for MS milliseconds (1000 when absent). A character the font\n"
     "                             lacks shows as '?'. Writes the sequence file FILE, or its\n"
@@ -90,9 +91,11 @@ constexpr const char *kUsage =
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
     "before it, send and play send nothing, export-gif writes nothing, and all five exit\n"
-    "with status 1.\n"
+    "with status 1. A FILE of '-' is standard input.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
-    "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
+    "Exit status: 0 on success, 1 when a file or port fails or standard output cannot be\n"
+    "written, 2 for a command-line error; a reader of standard output that goes away ends the\n"
+    "program quietly by SIGPIPE, as it ends cat.\n";
 
 // The port that send holds. Every way out of the program gives it back: exit() through
 // ReleasePort, registered at start, and a stop signal through StopIfSignalled.
