@@ -68,10 +68,10 @@ int OpenRoot(std::string_view path) {
 
 // Walks path one name at a time without letting the kernel follow a link (O_NOFOLLOW), and
 // follows each link met, in a folder of the path or at its end, by hand, so that MayFollow
-// decides every one. The end may not exist yet: it is then the new file's name. False, with errno
-// set, when a name cannot be opened, a link may not be followed (EACCES) or the links loop
-// (ELOOP), or the path ends in a folder (EISDIR).
-bool Resolve(const std::string &path, Place &place) {
+// decides every one; a link at the end is followed only with followEnd. The end may not exist yet:
+// it is then the new file's name. False, with errno set, when a name cannot be opened, a link may
+// not be followed (EACCES) or the links loop (ELOOP), or the path ends in a folder (EISDIR).
+bool Resolve(const std::string &path, bool followEnd, Place &place) {
     std::deque<std::string> parts;
     PushParts(path, parts);
     Descriptor folder(OpenRoot(path));
@@ -94,7 +94,7 @@ bool Resolve(const std::string &path, Place &place) {
                 return false;
             st.st_mode = 0; // a new file, or a dangling link's target to create
         }
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && (followEnd || !last)) {
             if (!MayFollow(folder.Get(), st)) {
                 errno = EACCES;
                 return false;
@@ -332,7 +332,7 @@ FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes) 
     if (path.back() == '/')
         return Failed(WriteResult::OpenFailed, EISDIR);
     Place place;
-    if (!Resolve(path, place))
+    if (!Resolve(path, true, place))
         return Failed(WriteResult::OpenFailed, errno);
 
     struct stat st {};
@@ -345,4 +345,28 @@ FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes) 
         return Failed(WriteResult::OpenFailed, errno);
     return S_ISREG(st.st_mode) ? ReplaceRegular(place, &st, bytes)
                                : WriteInPlace(place, bytes, false);
+}
+
+int PlaceLink(const std::string &path, const std::string &target) {
+    Place place;
+    if (path.empty() || path.back() == '/')
+        return path.empty() ? ENOENT : EISDIR;
+    if (!Resolve(path, false, place))
+        return errno;
+    const int folder = place.folder.Get();
+    struct stat st {};
+    if (::fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISLNK(st.st_mode))
+        return EEXIST;
+    std::string name;
+    if (!WithFreeName(name, [&](const std::string &candidate) {
+            return ::symlinkat(target.c_str(), folder, candidate.c_str()) == 0;
+        }))
+        return errno;
+    if (::renameat(folder, name.c_str(), folder, place.name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folder, name.c_str(), 0);
+        return error;
+    }
+    return 0;
 }

@@ -54,3 +54,10 @@ struct FileOutcome {
 // not be followed, ELOOP for a link chain that loops, EFBIG for a file-size limit, EIO for a write
 // that took nothing.
 FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes);
+
+// Makes path a symbolic link to target, replacing a link already there but never any other file,
+// through a rename, so that path never stands empty. The folders on the path are reached as
+// WriteFileReplacing reaches them, under the same rule for links in shared sticky folders; a link
+// at the end is the one replaced, not followed. 0, or the errno of the call that failed: EEXIST
+// when something other than a link stands at path.
+int PlaceLink(const std::string &path, const std::string &target);

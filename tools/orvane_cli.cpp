@@ -20,6 +20,7 @@
 #include "media/image_import.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #endif
 
 #include <algorithm>
@@ -91,7 +92,7 @@ constexpr const char *kUsage =
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
     "before it, send and play send nothing, export-gif writes nothing, and all five exit\n"
-    "with status 1. A FILE of '-' is standard input.\n"
+    "with status 1. A FILE or IMAGE of '-' is standard input.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file or port fails or standard output cannot be\n"
     "written, 2 for a command-line error; a reader of standard output that goes away ends the\n"
@@ -390,6 +391,30 @@ FittedImage ReadQuietly(const std::string &path) {
     return fitted;
 }
 
+// More than any image Import takes (32 million pixels of 4 bytes, twice over), so an endless
+// standard input cannot fill the disk.
+constexpr std::size_t kMaxImageInput = std::size_t(256) << 20;
+
+// Qt's image readers want a file, which some formats read out of order, so an image on standard
+// input is first copied into an unnamed temporary file, read through its /proc path.
+std::string HoldStandardInput(Descriptor &held) {
+    held = Descriptor(::open(std::filesystem::temp_directory_path().c_str(),
+                             O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    std::size_t total = 0;
+    for (std::string chunk; held.Valid(); chunk.clear()) {
+        if (!ReadUpTo(STDIN_FILENO, std::size_t(1) << 20, chunk))
+            Failure(std::string("can't open standard input: ") + std::strerror(errno));
+        if (chunk.empty())
+            return "/proc/self/fd/" + std::to_string(held.Get());
+        if ((total += chunk.size()) > kMaxImageInput)
+            Failure("can't import standard input: it holds more than " +
+                    std::to_string(kMaxImageInput >> 20) + " MiB, more than any image takes");
+        if (!WriteAll(held.Get(), chunk))
+            break;
+    }
+    Failure(std::string("can't hold standard input in a temporary file: ") + std::strerror(errno));
+}
+
 void Import(const std::vector<std::string> &args) {
     std::string output;
     ThresholdOptions options;
@@ -404,8 +429,11 @@ void Import(const std::vector<std::string> &args) {
         else
             rest.push_back(others[i]);
     }
-    const std::string image = OneOperand(rest, "import", "IMAGE");
-    const FittedImage fitted = ReadQuietly(image);
+    const std::string operand = OneOperand(rest, "import", "IMAGE");
+    Descriptor held(-1);
+    const FittedImage fitted =
+        ReadQuietly(operand == kStandardInput ? HoldStandardInput(held) : operand);
+    const std::string image = FileName(operand);
     if (!fitted.error.isEmpty())
         Failure("can't import " + image + ": " + fitted.error.toStdString());
     if (fitted.framesLeftOut > 0)

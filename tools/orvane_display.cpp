@@ -1,5 +1,6 @@
 // orvane-display: a stand-in for the display at the far end of a serial line. It answers the
 // probe, decodes upload streams and draws each frame it receives in the terminal.
+#include "core/file_write.h"
 #include "core/frame_recording.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
@@ -197,23 +198,6 @@ void ClearAbandonedClaim(const Line &line) {
     ::flock(line.slave, LOCK_UN);
 }
 
-// Points path at target, replacing a symbolic link already there but never any other file.
-std::uint32_t MakeLink(const std::string &path, const std::string &target) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        return EEXIST;
-    const std::string temporary = path + ".orvane-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    if (::symlink(target.c_str(), temporary.c_str()) != 0)
-        return errno;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return 0;
-}
-
 // Removes the link only while it still names our device: another display may have taken it.
 void RemoveLink(const std::string &path, const std::string &target) {
     char buffer[4096];
@@ -357,10 +341,9 @@ int main(int argc, char **argv) {
                            std::strerror(static_cast<int>(error)));
     }
     if (!options.link.empty())
-        if (const std::uint32_t error = MakeLink(options.link, line.device)) {
+        if (const int error = PlaceLink(options.link, line.device)) {
             Release(options, line);
-            return Failure("can't make the link " + options.link + ": " +
-                           std::strerror(static_cast<int>(error)));
+            return Failure("can't make the link " + options.link + ": " + std::strerror(error));
         }
 
     // Whoever started the display needs this line to reach it: without it the display is of no

@@ -234,7 +234,7 @@ TEST(WriteFileReplacing, AFullDiskLeavesTheOldFileWhole) {
 
 // A link that another user planted in a sticky folder everyone may write is not followed, where
 // it stands in the path as much as at its end: -o /tmp/LINK/NAME must not write into the folder
-// LINK names.
+// LINK names, and no more may a link be placed there.
 TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can make a link that belongs to another user";
@@ -266,13 +266,19 @@ TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         fs::create_directory_symlink("shared", folder / "mine");
 
+        // The display's --link goes the same way as a save.
+        const std::string placed = (folder / c.path).replace_filename("device").string();
         const FileOutcome outcome = WriteFileReplacing((folder / c.path).string(), "new");
+        const int linked = PlaceLink(placed, "/dev/null");
         if (c.followed) {
             EXPECT_EQ(outcome, WriteResult::Ok);
             EXPECT_EQ(ReadFile(folder / "victim/new.pat"), "new");
+            EXPECT_EQ(linked, 0);
+            EXPECT_EQ(fs::read_symlink(folder / "victim/device"), "/dev/null");
         } else {
             EXPECT_EQ(outcome, WriteResult::OpenFailed);
             EXPECT_EQ(outcome.error, EACCES);
+            EXPECT_EQ(linked, EACCES);
             EXPECT_TRUE(fs::is_empty(folder / "victim"));
         }
         EXPECT_TRUE(fs::is_symlink(link));

@@ -577,6 +577,10 @@ TEST_F(ProgramsTest, ADashReadsStandardInput) {
     EXPECT_EQ(gif.status, 0) << gif.err;
     EXPECT_EQ(ReadGif(QByteArray::fromStdString(Read(Path("anim.gif")))).pictures.size(),
               int(Animation().Count()));
+    const std::string logo = FIXTURE_DIR "/bar_3_frames.gif";
+    const ProgramResult imported = shell("cat '" + logo + "' | '" + kCli + "' import -");
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, RunProgram(kCli, {"import", logo}).out);
 #endif
     const ProgramResult closed = shell("'" + kCli + "' codes - <&-");
     EXPECT_EQ(closed.status, 1);
