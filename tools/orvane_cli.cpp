@@ -477,7 +477,7 @@ void ExportGif(const std::vector<std::string> &args) {
         sequence, [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, scale); },
         &error);
     if (gif.isEmpty())
-        Failure("can't make a GIF of " + file + ": " + error.toStdString());
+        Failure("can't make a GIF of " + FileName(file) + ": " + error.toStdString());
     if (const FileOutcome written =
             WriteFileReplacing(output, std::string_view(gif.constData(), gif.size()));
         written != WriteResult::Ok)
