@@ -1,13 +1,25 @@
 #include "core/descriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 Descriptor::~Descriptor() {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+Descriptor &Descriptor::operator=(Descriptor &&other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
 }
 
 // Data a failing close reports (NFS, quotas) may never reach the disk, so callers count it as a
@@ -29,6 +41,27 @@ bool WriteAll(int fd, std::string_view data) {
             return false;
         }
         data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool ReadUpTo(int fd, std::size_t limit, std::string &text) {
+    char chunk[4096];
+    while (text.size() < limit) {
+        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - text.size()));
+        if (got < 0 && errno == EAGAIN) {
+            // A descriptor left non-blocking by whoever handed it over.
+            pollfd watch{fd, POLLIN, 0};
+            ::poll(&watch, 1, -1);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        text.append(chunk, static_cast<std::size_t>(got));
     }
     return true;
 }

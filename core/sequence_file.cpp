@@ -138,7 +138,7 @@ SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence) {
 }
 
 FileOutcome ReadSequenceText(const std::string &path, std::string &text) {
-    return ReadPatternText(path, kMaxFrames + 2, (kMaxFrames + 2) * kPatternLineLimit, text);
+    return ReadPatternText(path, kMaxFrames + 2, kSequenceTextLimit, text);
 }
 
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence) {

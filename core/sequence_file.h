@@ -48,9 +48,12 @@ FileOutcome SaveSequence(const std::string &path, const Sequence &sequence);
 // and unreadLine stays 0.
 SequenceLoad DecodeSequence(std::string_view text, Sequence &sequence);
 
-// Reads path for LOAD into text with ReadPatternText: at most kMaxFrames + 2 lines (the frames,
-// the loop line, and one past them to say it was not read), of kPatternLineLimit bytes each on
-// average. OpenFailed, with text empty, as ReadPatternText fails.
+// The most of a file that LOAD reads: kMaxFrames + 2 lines (the frames, the loop line, and one
+// past them to say it was not read) of kPatternLineLimit bytes each on average.
+inline constexpr std::size_t kSequenceTextLimit = (kMaxFrames + 2) * kPatternLineLimit;
+
+// Reads path for LOAD into text with ReadPatternText: at most kMaxFrames + 2 lines and
+// kSequenceTextLimit bytes. OpenFailed, with text empty, as ReadPatternText fails.
 FileOutcome ReadSequenceText(const std::string &path, std::string &text);
 
 // Reads path with ReadSequenceText and decodes it with DecodeSequence. OpenFailed, with the

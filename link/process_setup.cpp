@@ -29,7 +29,7 @@ void PrepareProcess() {
     for (int fd = 0; fd <= 2; ++fd)
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             // The lowest free descriptor is fd itself, since those below it are open.
-            ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -65,9 +65,11 @@ bool SleepUnlessStopped(std::chrono::steady_clock::time_point deadline) {
 }
 
 void EndByStopSignal() {
-    const int signal = g_stopSignal;
-    if (signal == 0)
-        return;
+    if (g_stopSignal != 0)
+        EndBySignal(g_stopSignal);
+}
+
+void EndBySignal(int signal) {
     std::signal(signal, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -8,9 +8,11 @@
 // the terminal still exclusive.
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that nothing the
-// program opens later takes their place and receives what is meant for standard output. Ignores
-// SIGPIPE and SIGXFSZ: a closed output and a file-size limit then fail the write (EPIPE, EFBIG)
-// instead of ending the program.
+// program opens later takes their place and receives what is meant for standard output. It is
+// opened the other way round (0 for writing, 1 and 2 for reading), so that a read or write there
+// still fails (EBADF) as it would on the closed descriptor, and output that goes nowhere is not
+// taken for output written. Ignores SIGPIPE and SIGXFSZ: a closed output and a file-size limit
+// then fail the write (EPIPE, EFBIG) instead of ending the program.
 void PrepareProcess();
 
 // Catches SIGINT, SIGTERM and SIGHUP. The handler only records the first signal and writes a byte
@@ -33,3 +35,8 @@ bool SleepUnlessStopped(std::chrono::steady_clock::time_point deadline);
 // When a stop signal came, ends the process as that signal would have without the handler, so
 // that the parent sees the real cause; otherwise returns. Call it after the clean-up.
 void EndByStopSignal();
+
+// Ends the process by signal, with its default action, as a program that neither catches nor
+// ignores it would end (EndBySignal(SIGPIPE) once the reader of standard output went away). Call
+// it after the clean-up.
+[[noreturn]] void EndBySignal(int signal);

@@ -60,6 +60,13 @@ void DrawLed(QImage &target, QPoint origin, int squareSize, LedShape shape) {
     for (const Disc &candidate : kLedDiscs)
         if (candidate.size == squareSize)
             disc = candidate;
+    // Where a device pixel spans two logical ones or more, the ring, under one logical pixel
+    // wide, still takes whole pixels: around a lit disc as many as the disc or more, a
+    // red-and-black checkerboard. A lit LED there is its disc alone, out to the ring's middle,
+    // as the eye sees a small LED; a dark one keeps its ring, the only mark it has.
+    if (shape == LedShape::Lit && target.devicePixelRatio() < 0.5) {
+        disc.innerX = disc.innerY = disc.outerX = disc.outerY = (disc.innerX + disc.outerX) / 2;
+    }
     DrawDisc(target, origin, disc, shape == LedShape::Lit ? kLedRed : kWhite,
              shape == LedShape::Blank ? kWhite : kBlack, kWhite);
 }

@@ -8,6 +8,8 @@
 // Each is a disc inside a ring on a square. A device pixel takes the colour of the zone its centre
 // falls in, measured in logical pixels from the square's centre, so the looks stay sharp at any
 // ratio, and at ratio 1 they are the field's images (129-134, 136, 137, 139) pixel for pixel.
+// Below ratio 0.5 a lit LED is drawn as its disc alone, reaching to the middle of its ring, since a
+// ring one device pixel wide would outweigh the disc.
 // Squares drawn side by side tile the device pixels with no gap and no overlap, whatever the
 // ratio.
 //

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 struct BoundedOutput::Shared {
     Shared(int fd, std::size_t limit) : fd(fd), limit(limit) {}
 
@@ -17,10 +19,15 @@ struct BoundedOutput::Shared {
     // Taken by the thread and not yet written.
     std::size_t writing = 0;
     bool failed = false;
+    bool regular = false;
 };
 
 BoundedOutput::BoundedOutput(int fd, std::size_t limit)
     : m_shared(std::make_shared<Shared>(fd, limit)) {
+    struct stat st {};
+    m_shared->regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (m_shared->regular)
+        return;
     std::thread([shared = m_shared] {
         std::unique_lock lock(shared->mutex);
         for (;;) {
@@ -45,6 +52,10 @@ bool BoundedOutput::Write(const std::string &text) {
     Shared &s = *m_shared;
     if (s.failed)
         return true;
+    if (s.regular) {
+        s.failed = !WriteAll(s.fd, text);
+        return true;
+    }
     if (s.queued.size() + s.writing + text.size() > s.limit)
         return false;
     s.queued += text;

@@ -7,7 +7,8 @@
 
 // An output descriptor (standard output or error) written by a thread of its own, so that a
 // reader who stops reading never stalls the program. Text that does not fit in the bound is
-// dropped whole. After a failed write (a closed pipe) everything is dropped.
+// dropped whole. A regular file has no reader to wait for: it takes every text, written at once
+// and with no bound. After a failed write (a closed pipe, a full disk) everything is dropped.
 class BoundedOutput {
 public:
     // Start the thread only after the signal mask is set: it inherits it.
@@ -18,7 +19,8 @@ public:
     // the process.
     ~BoundedOutput();
 
-    // Queues text; false when it was dropped because the bound was reached.
+    // Queues text (a regular file: writes it); false when it was dropped because the bound was
+    // reached.
     bool Write(const std::string &text);
     // Waits until everything queued has been written, but not past deadline.
     void Flush(std::chrono::steady_clock::time_point deadline);

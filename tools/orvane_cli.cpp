@@ -1,4 +1,5 @@
 // orvane-cli: the pattern files and the display from a shell.
+#include "core/descriptor.h"
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
@@ -13,6 +14,7 @@
 #include "link/serial_port.h"
 #include "orvane_version.h"
 #include "tools/frame_text.h"
+#include "tools/standard_output.h"
 #ifdef ORVANE_MEDIA
 #include "core/file_write.h"
 #include "media/field_picture.h"
@@ -20,13 +22,14 @@
 #include "media/image_import.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
 #endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,7 +61,8 @@ constexpr const char *kUsage =
     "  scroll [--right] [--speed CPS] [--pages [--hold MS]] TEXT [-o FILE]\n"
     "                             draw a message of any length as a sequence that scrolls it\n"
     "                             through the display, one column a frame, to the left (to the\n"
-    "                             right with --right) at CPS columns a second (10 when absent);\n"
+    "                             right with --right) at CPS columns a second, 0.0167 to 100\n"
+    "                             (10 when absent);\n"
     "                             with --pages, show it 8 characters a frame, each page held\n"
     "                             for MS milliseconds (1000 when absent). A character the font\n"
     "                             lacks shows as '?'. Writes the sequence file FILE, or its\n"
@@ -88,9 +94,11 @@ constexpr const char *kUsage =
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
     "before it, send and play send nothing, export-gif writes nothing, and all five exit\n"
-    "with status 1.\n"
+    "with status 1. A FILE or IMAGE of '-' is standard input.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
-    "Exit status: 0 on success, 1 when a file or port fails, 2 for a command-line error.\n";
+    "Exit status: 0 on success, 1 when a file or port fails or standard output cannot be\n"
+    "written, 2 for a command-line error; a reader of standard output that goes away ends the\n"
+    "program quietly by SIGPIPE, as it ends cat.\n";
 
 // The port that send holds. Every way out of the program gives it back: exit() through
 // ReleasePort, registered at start, and a stop signal through StopIfSignalled.
@@ -145,6 +153,24 @@ std::string OpenReason(int error) {
     return error == EISDIR ? "it is a folder" : std::strerror(error);
 }
 
+// The FILE that names standard input, as for cat.
+constexpr std::string_view kStandardInput = "-";
+
+std::string FileName(const std::string &file) {
+    return file == kStandardInput ? "standard input" : file;
+}
+
+// Loads file, or standard input for "-", read to its end as a pipe gives it (not within LOAD's
+// wait for a FIFO) and decoded as LoadSequence decodes a file.
+SequenceLoad LoadFile(const std::string &file, Sequence &sequence) {
+    if (file != kStandardInput)
+        return LoadSequence(file, sequence);
+    std::string text;
+    if (!ReadUpTo(STDIN_FILENO, kSequenceTextLimit, text))
+        return {{PatternFileResult::OpenFailed, errno}, 0, {}};
+    return DecodeSequence(text, sequence);
+}
+
 // Loads the files in order into one sequence, as repeated LOADs would. A line that was not read
 // ends the loading, with its one-line report in unread.
 Sequence LoadFiles(const std::vector<std::string> &files, std::string_view command,
@@ -153,11 +179,11 @@ Sequence LoadFiles(const std::vector<std::string> &files, std::string_view comma
         UsageError(std::string(command) + " needs at least one FILE");
     Sequence sequence;
     for (const std::string &file : files) {
-        const SequenceLoad load = LoadSequence(file, sequence);
+        const SequenceLoad load = LoadFile(file, sequence);
         if (load.result != PatternFileResult::Ok)
-            Failure("can't open " + file + ": " + OpenReason(load.result.error));
+            Failure("can't open " + FileName(file) + ": " + OpenReason(load.result.error));
         if (load.unreadLine != 0) {
-            unread = file + ": " + UnreadLineMessage(load);
+            unread = FileName(file) + ": " + UnreadLineMessage(load);
             break;
         }
     }
@@ -295,8 +321,10 @@ void Scroll(const std::vector<std::string> &args) {
         if (others[i] == "--right")
             options.direction = ScrollDirection::Right;
         else if (others[i] == "--speed")
-            options.columnsPerSecond = OptionValue(
-                others, i, 0.01, 1000.0, "a speed CPS from 0.01 to 1000 columns a second");
+            // The speeds whose frame durations a sequence can hold, so that none is clamped.
+            options.columnsPerSecond =
+                OptionValue(others, i, 1000.0 / kMaxDurationMs, 1000.0 / kMinDurationMs,
+                            "a speed CPS from 0.0167 (a column a minute) to 100 columns a second");
         else if (others[i] == "--pages")
             pages = true;
         else if (others[i] == "--hold")
@@ -335,6 +363,30 @@ FittedImage ReadQuietly(const std::string &path) {
     return fitted;
 }
 
+// More than any image Import takes (32 million pixels of 4 bytes, twice over), so an endless
+// standard input cannot fill the disk.
+constexpr std::size_t kMaxImageInput = std::size_t(256) << 20;
+
+// Qt's image readers want a file, which some formats read out of order, so an image on standard
+// input is first copied into an unnamed temporary file, read through its /proc path.
+std::string HoldStandardInput(Descriptor &held) {
+    held = Descriptor(::open(std::filesystem::temp_directory_path().c_str(),
+                             O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    std::size_t total = 0;
+    for (std::string chunk; held.Valid(); chunk.clear()) {
+        if (!ReadUpTo(STDIN_FILENO, std::size_t(1) << 20, chunk))
+            Failure(std::string("can't open standard input: ") + std::strerror(errno));
+        if (chunk.empty())
+            return "/proc/self/fd/" + std::to_string(held.Get());
+        if ((total += chunk.size()) > kMaxImageInput)
+            Failure("can't import standard input: it holds more than " +
+                    std::to_string(kMaxImageInput >> 20) + " MiB, more than any image takes");
+        if (!WriteAll(held.Get(), chunk))
+            break;
+    }
+    Failure(std::string("can't hold standard input in a temporary file: ") + std::strerror(errno));
+}
+
 void Import(const std::vector<std::string> &args) {
     std::string output;
     ThresholdOptions options;
@@ -349,8 +401,11 @@ void Import(const std::vector<std::string> &args) {
         else
             rest.push_back(others[i]);
     }
-    const std::string image = OneOperand(rest, "import", "IMAGE");
-    const FittedImage fitted = ReadQuietly(image);
+    const std::string operand = OneOperand(rest, "import", "IMAGE");
+    Descriptor held(-1);
+    const FittedImage fitted =
+        ReadQuietly(operand == kStandardInput ? HoldStandardInput(held) : operand);
+    const std::string image = FileName(operand);
     if (!fitted.error.isEmpty())
         Failure("can't import " + image + ": " + fitted.error.toStdString());
     if (fitted.framesLeftOut > 0)
@@ -394,7 +449,7 @@ void ExportGif(const std::vector<std::string> &args) {
         sequence, [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, scale); },
         &error);
     if (gif.isEmpty())
-        Failure("can't make a GIF of " + file + ": " + error.toStdString());
+        Failure("can't make a GIF of " + FileName(file) + ": " + error.toStdString());
     if (const FileOutcome written =
             WriteFileReplacing(output, std::string_view(gif.constData(), gif.size()));
         written != WriteResult::Ok)
@@ -565,9 +620,11 @@ int main(int argc, char **argv) {
     PrepareProcess();
     std::atexit(ReleasePort);
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
-    // A full disk must not pass for success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        Report(std::string("can't write to standard output: ") + std::strerror(errno));
+    if (const int error = FlushStandardOutput()) {
+        ReleasePort();
+        if (error == EPIPE)
+            EndBySignal(SIGPIPE);
+        Report(std::string("can't write to standard output: ") + std::strerror(error));
         return 1;
     }
     return status;

@@ -1,5 +1,6 @@
 // orvane-display: a stand-in for the display at the far end of a serial line. It answers the
 // probe, decodes upload streams and draws each frame it receives in the terminal.
+#include "core/file_write.h"
 #include "core/frame_recording.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
@@ -12,10 +13,12 @@
 #include "tools/bounded_output.h"
 #include "tools/frame_text.h"
 #include "tools/frame_view.h"
+#include "tools/standard_output.h"
 
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -48,7 +51,8 @@ constexpr const char *kUsage =
     "  --link PATH    also make a symbolic link to the device at PATH (removed at exit)\n"
     "  --id TEXT      the answer to the probe (default \"ORVANE VIRTUAL DISPLAY\"; at most 100\n"
     "                 bytes; empty makes a display that never answers)\n"
-    "  --save FILE    write each frame received to FILE as a pattern file\n"
+    "  --save FILE    write each frame received to FILE as a pattern file; a frame not\n"
+    "                 written is reported, and the display exits with status 1 at its end\n"
     "  --save-all FILE\n"
     "                 at exit (a stop signal too), write every frame received to FILE as a\n"
     "                 sequence file, at most 10000; each frame lasts until the next one came,\n"
@@ -195,23 +199,6 @@ void ClearAbandonedClaim(const Line &line) {
     ::flock(line.slave, LOCK_UN);
 }
 
-// Points path at target, replacing a symbolic link already there but never any other file.
-std::uint32_t MakeLink(const std::string &path, const std::string &target) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-        return EEXIST;
-    const std::string temporary = path + ".orvane-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    if (::symlink(target.c_str(), temporary.c_str()) != 0)
-        return errno;
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return 0;
-}
-
 // Removes the link only while it still names our device: another display may have taken it.
 void RemoveLink(const std::string &path, const std::string &target) {
     char buffer[4096];
@@ -252,6 +239,8 @@ struct Session {
     FrameView view;
     FrameRecording recording;
     int frames = 0;
+    // A frame --save did not write: the display listens on, but ends with status 1.
+    bool saveFailed = false;
 };
 
 void Report(Session &session, const std::string &message) {
@@ -278,14 +267,14 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
         session.recording.Count() + 1 == static_cast<std::size_t>(session.frames))
         Report(session, "--save-all keeps the first " + std::to_string(kMaxFrames) +
                             " frames; later ones are not saved");
-    if (!options.save.empty() &&
-        SavePattern(options.save, decoder.Frame()) != PatternFileResult::Ok) {
-        Report(session, "can't write " + options.save);
-        if (options.once)
-            return 1;
-    }
+    if (!options.save.empty())
+        if (const FileOutcome saved = SavePattern(options.save, decoder.Frame());
+            saved != PatternFileResult::Ok) {
+            Report(session, "can't write " + options.save + ": " + std::strerror(saved.error));
+            session.saveFailed = true;
+        }
     if (options.once)
-        return 0;
+        return session.saveFailed ? 1 : 0;
     return std::nullopt;
 }
 
@@ -353,18 +342,25 @@ int main(int argc, char **argv) {
                            std::strerror(static_cast<int>(error)));
     }
     if (!options.link.empty())
-        if (const std::uint32_t error = MakeLink(options.link, line.device)) {
+        if (const int error = PlaceLink(options.link, line.device)) {
             Release(options, line);
-            return Failure("can't make the link " + options.link + ": " +
-                           std::strerror(static_cast<int>(error)));
+            return Failure("can't make the link " + options.link + ": " + std::strerror(error));
         }
 
+    // Whoever started the display needs this line to reach it: without it the display is of no
+    // use.
     std::fputs((EscapeText(line.device, Printable::Utf8) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    if (const int error = FlushStandardOutput()) {
+        Release(options, line);
+        if (error == EPIPE)
+            EndBySignal(SIGPIPE);
+        return Failure(std::string("can't write to standard output: ") + std::strerror(error));
+    }
 
     Outputs outputs;
     Session session{options, line, outputs, FrameView(TerminalGlyphs(), ::isatty(1) == 1), {}};
-    const int status = SaveRecording(session, Listen(session));
+    const int listened = Listen(session);
+    const int status = SaveRecording(session, session.saveFailed ? 1 : listened);
     Release(options, line);
     const auto deadline = std::chrono::steady_clock::now() + kFinalFlush;
     outputs.Flush(deadline);

@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <grp.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +165,123 @@ TEST(WriteFileReplacing, ASaveKilledInTheMiddleLeavesTheOldFileAndNoDebris) {
 
         EXPECT_EQ(ReadFile(path), "old content");
         EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"pattern.pat"});
+        fs::remove_all(folder);
+    }
+}
+
+// In a child of its own: a 64 kB tmpfs on disk, in a mount namespace of its own (so it goes with
+// the child), filled to the last block, holding folder/old.pat, which user nobody may write. With
+// inPlace, folder is one nobody may not write, so the file can only be written in place. The save
+// of a larger content is described as the result, the error and whether the old file and its
+// folder are as they were; a line starting "skip: " says why the disk could not be made.
+std::string SaveOnFullDisk(const std::string &disk, bool inPlace) {
+    if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("skip: no mount namespace of its own (needs root): ") +
+               std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
+        return std::string("skip: cannot mount a small tmpfs: ") + std::strerror(errno);
+    const fs::path folder = fs::path(disk) / "folder";
+    const fs::path path = folder / "old.pat";
+    const std::string old(4096, 'o');
+    fs::create_directory(folder);
+    std::ofstream(path, std::ios::binary) << old;
+    ::chmod(path.c_str(), 0666);
+    ::chmod(folder.c_str(), inPlace ? 0555 : 0777);
+    {
+        std::ofstream filler(fs::path(disk) / "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return "skip: cannot become user nobody";
+    const FileOutcome outcome = WriteFileReplacing(path.string(), Binary(16 * 1024));
+    return std::string(outcome == WriteResult::WriteFailed ? "WriteFailed" : "not WriteFailed") +
+           ", " + std::strerror(outcome.error) +
+           (ReadFile(path) == old ? ", old file whole" : ", old file changed") +
+           (NamesIn(folder) == std::vector<std::string>{"old.pat"} ? "" : ", debris left");
+}
+
+// A full disk fails the save before a byte of the old file is touched, whether it is replaced or,
+// in a folder the user may not write, written in place.
+TEST(WriteFileReplacing, AFullDiskLeavesTheOldFileWhole) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        const std::string disk = MakeFolder();
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(report[0]);
+            const std::string said = SaveOnFullDisk(disk, inPlace);
+            [[maybe_unused]] const ssize_t told = __real_write(report[1], said.data(), said.size());
+            ::_exit(0);
+        }
+        ::close(report[1]);
+        std::string said;
+        char chunk[256];
+        for (ssize_t got; (got = ::read(report[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, static_cast<std::size_t>(got));
+        ::close(report[0]);
+        ::waitpid(child, nullptr, 0);
+        fs::remove_all(disk);
+        if (said.rfind("skip: ", 0) == 0)
+            GTEST_SKIP() << said.substr(6);
+        EXPECT_EQ(said, std::string("WriteFailed, ") + std::strerror(ENOSPC) + ", old file whole");
+    }
+}
+
+// A link that another user planted in a sticky folder everyone may write is not followed, where
+// it stands in the path as much as at its end: -o /tmp/LINK/NAME must not write into the folder
+// LINK names, and no more may a link be placed there.
+TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link that belongs to another user";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char *name;
+        mode_t sharedMode;
+        uid_t linkOwner;
+        const char *path;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link as a folder of the path", 01777, kOther, "shared/link/new.pat",
+         false},
+        {"reached through the user's own link elsewhere", 01777, kOther, "mine/link/new.pat",
+         false},
+        {"the user's own link there", 01777, 0, "shared/link/new.pat", true},
+        {"another user's link in a sticky folder only its owner writes", 01755, kOther,
+         "shared/link/new.pat", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = MakeFolder();
+        fs::create_directories(folder / "victim");
+        fs::create_directories(folder / "shared");
+        ASSERT_EQ(::chmod((folder / "shared").c_str(), c.sharedMode), 0);
+        const fs::path link = folder / "shared/link";
+        fs::create_directory_symlink(folder / "victim", link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        fs::create_directory_symlink("shared", folder / "mine");
+
+        // The display's --link goes the same way as a save.
+        const std::string placed = (folder / c.path).replace_filename("device").string();
+        const FileOutcome outcome = WriteFileReplacing((folder / c.path).string(), "new");
+        const int linked = PlaceLink(placed, "/dev/null");
+        if (c.followed) {
+            EXPECT_EQ(outcome, WriteResult::Ok);
+            EXPECT_EQ(ReadFile(folder / "victim/new.pat"), "new");
+            EXPECT_EQ(linked, 0);
+            EXPECT_EQ(fs::read_symlink(folder / "victim/device"), "/dev/null");
+        } else {
+            EXPECT_EQ(outcome, WriteResult::OpenFailed);
+            EXPECT_EQ(outcome.error, EACCES);
+            EXPECT_EQ(linked, EACCES);
+            EXPECT_TRUE(fs::is_empty(folder / "victim"));
+        }
+        EXPECT_TRUE(fs::is_symlink(link));
         fs::remove_all(folder);
     }
 }

@@ -53,6 +53,41 @@ private slots:
         QCOMPARE(FieldPicture(frame, true, scale) != FieldPicture(frame, false, scale), drawn > 1);
     }
 
+    // A lit LED reads as the field's red disc in a GIF at every scale: red at its centre and more
+    // red than black in its square, not a checkerboard of a disc and a ring as thick as it.
+    void litDotsReadBackAsRedDiscsAtEveryScale() {
+        DotMatrixFrame lit;
+        for (int cell = 0; cell < kCells; ++cell)
+            for (int row = 0; row < kRows; ++row)
+                for (int column = 0; column < kColumns; ++column)
+                    lit.Set(cell, row, column, 1);
+        for (int scale = kMinPictureScale; scale <= kMaxPictureScale; ++scale) {
+            const GifReadBack back =
+                ReadGif(SequenceGif(Sequence({{lit, 200}}), [&](const auto &frame) {
+                    return FieldPicture(frame, false, scale);
+                }));
+            QCOMPARE(back.pictures.size(), 1);
+            const QImage &picture = back.pictures.front();
+            for (int led = 0; led < kCells * kColumns * kRows; ++led) {
+                const QPoint origin((1 + led % (kCells * kColumns)) * scale,
+                                    (1 + led / (kCells * kColumns)) * scale);
+                int red = 0, black = 0;
+                for (int y = 0; y < scale; ++y)
+                    for (int x = 0; x < scale; ++x) {
+                        const QRgb pixel = picture.pixel(origin + QPoint(x, y));
+                        red += pixel == kRed;
+                        black += pixel == qRgb(0, 0, 0);
+                    }
+                const QString where = QStringLiteral("scale %1, LED %2").arg(scale).arg(led);
+                QVERIFY2(picture.pixel(origin + QPoint(scale / 2, scale / 2)) == kRed,
+                         qPrintable(where));
+                QVERIFY2(
+                    red > black,
+                    qPrintable(where + QStringLiteral(": %1 red, %2 black").arg(red).arg(black)));
+            }
+        }
+    }
+
     void fieldGifReadsBackInTheLedLook_data() {
         QTest::addColumn<bool>("grid");
         QTest::addColumn<int>("scale");

@@ -577,24 +577,89 @@ TEST_F(ProgramsTest, SendWithoutAUsableOutputStillGivesThePortBack) {
         const char *name;
         ChildOutput output;
         int status;
+        int endSignal;
     };
-    for (const Case c : {Case{"standard output closed", ChildOutput::Closed, 0},
-                         Case{"standard output a broken pipe", ChildOutput::Broken, 1}}) {
+    for (const Case c : {Case{"standard output closed", ChildOutput::Closed, 1, 0},
+                         Case{"standard output a broken pipe", ChildOutput::Broken, -1, SIGPIPE}}) {
         SCOPED_TRACE(c.name);
         PseudoTerminal pty;
         const termios found = CookedLine(pty);
         ChildProcess send(kCli, {"send", "--port", pty.Device(), file}, {}, c.output);
         const std::vector<std::uint8_t> line = PlayDisplay(pty, "UNIT");
         EXPECT_EQ(send.Finish(), c.status) << send.Err();
-        EXPECT_EQ(send.EndSignal(), 0);
+        EXPECT_EQ(send.EndSignal(), c.endSignal);
         // The two SYN, then the 88 bytes of the stream and nothing more.
         ASSERT_EQ(line.size(), 90u);
         EXPECT_EQ(line[2], 0x10);
         EXPECT_FALSE(Exclusive(pty));
         ExpectLineAsFound(pty, found);
         EXPECT_EQ(send.Err(),
-                  c.status != 0 ? "orvane-cli: can't write to standard output: Broken pipe\n" : "");
+                  c.endSignal == 0
+                      ? "orvane-cli: can't write to standard output: Bad file descriptor\n"
+                      : "");
     }
+}
+
+// Output that reaches nobody is a failure, as for cat: a closed standard output is an error with
+// one line, a reader that went away (`| head`) ends the program by SIGPIPE without a word. A
+// command that prints nothing does not care.
+TEST_F(ProgramsTest, OutputThatIsLostIsAFailureAndAReaderGoneEndsQuietly) {
+    const std::string file = Write("one.pat", "0xFE,");
+    const std::string lost = "orvane-cli: can't write to standard output: Bad file descriptor\n";
+    struct Case {
+        std::vector<std::string> args;
+        ChildOutput output;
+        int status;
+        int endSignal;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"show", file}, ChildOutput::Closed, 1, 0, lost},
+        {{"codes", file}, ChildOutput::Closed, 1, 0, lost},
+        {{"scroll", "Hi"}, ChildOutput::Closed, 1, 0, lost},
+        {{"text", "Hi", "-o", Path("hi.pat")}, ChildOutput::Closed, 0, 0, ""},
+        {{"show", file}, ChildOutput::Broken, -1, SIGPIPE, ""},
+        {{"scroll", std::string(kMaxScrollLength, 'x')}, ChildOutput::Broken, -1, SIGPIPE, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.output == ChildOutput::Closed ? ", closed" : ", broken"));
+        ChildProcess cli(kCli, c.args, {}, c.output);
+        EXPECT_EQ(cli.Finish(), c.status);
+        EXPECT_EQ(cli.EndSignal(), c.endSignal);
+        EXPECT_EQ(cli.Err(), c.err);
+    }
+    EXPECT_TRUE(fs::exists(Path("hi.pat")));
+}
+
+// "-" reads standard input, a pipe read to its end, wherever a FILE goes; a standard input that
+// is closed is an open failure.
+TEST_F(ProgramsTest, ADashReadsStandardInput) {
+    const std::string file = Write("anim.txt", FormatSequence(Animation()));
+    const std::string half = Write("half.pat", "0x80,0x40,");
+    const ProgramResult codes = RunProgram(kCli, {"codes", half, file});
+    ASSERT_EQ(codes.status, 0) << codes.err;
+    const auto shell = [&](const std::string &command) {
+        return RunProgram("/bin/sh", {"-c", command});
+    };
+    const ProgramResult piped = shell("cat '" + file + "' | '" + kCli + "' codes '" + half + "' -");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, codes.out);
+    const ProgramResult shown = shell("'" + kCli + "' show - < '" + file + "'");
+    EXPECT_EQ(shown.out, RunProgram(kCli, {"show", file}).out);
+#ifdef ORVANE_MEDIA
+    const ProgramResult gif =
+        shell("'" + kCli + "' export-gif - -o '" + Path("anim.gif") + "' < '" + file + "'");
+    EXPECT_EQ(gif.status, 0) << gif.err;
+    EXPECT_EQ(ReadGif(QByteArray::fromStdString(Read(Path("anim.gif")))).pictures.size(),
+              int(Animation().Count()));
+    const std::string logo = FIXTURE_DIR "/bar_3_frames.gif";
+    const ProgramResult imported = shell("cat '" + logo + "' | '" + kCli + "' import -");
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, RunProgram(kCli, {"import", logo}).out);
+#endif
+    const ProgramResult closed = shell("'" + kCli + "' codes - <&-");
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_EQ(closed.err, "orvane-cli: can't open standard input: Bad file descriptor\n");
 }
 
 // A display that is silent, or that goes away during the upload, is a failure with one line.
@@ -765,6 +830,34 @@ std::size_t Occurrences(const std::string &text, const std::string &part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The display fails when what it was asked for is lost: its device line, with standard output
+// closed (it would listen where nobody knows), and a frame that --save could not write (it
+// listens on and ends with status 1).
+TEST_F(ProgramsTest, TheDisplayFailsWhenItsOutputOrASaveIsLost) {
+    {
+        ChildProcess display(kDisplay, {}, kPlainLocale, ChildOutput::Closed);
+        EXPECT_EQ(display.Finish(std::chrono::seconds(5)), 1);
+        EXPECT_EQ(display.Err(),
+                  "orvane-display: can't write to standard output: Bad file descriptor\n");
+    }
+    const std::string file = Write("one.pat", "0xFE,");
+    const std::string unsaved = Path("no/such/folder/frame.pat");
+    ChildProcess display(kDisplay, {"--save", unsaved}, kPlainLocale);
+    const std::string device = display.ReadLine();
+    ASSERT_FALSE(device.empty()) << display.Err();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(RunProgram(kCli, {"send", "--port", device, file}).status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (display.Out().find("Frame 2:") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        display.ReadLine(std::chrono::milliseconds(100));
+    display.Signal(SIGTERM);
+    EXPECT_EQ(display.Finish(), 1);
+    EXPECT_EQ(
+        display.Err(),
+        Repeat("orvane-display: can't write " + unsaved + ": No such file or directory\n", 2));
 }
 
 // show and codes go through every frame; a line that is not a frame ends them with the frames
@@ -1034,7 +1127,14 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
         {&kCli,
          {"scroll", "--speed", "0", "Hi"},
          2,
-         cli + "--speed needs a speed CPS from 0.01 to 1000 columns a second" + help},
+         cli + "--speed needs a speed CPS from 0.0167 (a column a minute) to 100 columns a second" +
+             help},
+        // Faster than a frame of 10 ms, which a sequence would make of it without a word.
+        {&kCli,
+         {"scroll", "--speed", "150", "Hi"},
+         2,
+         cli + "--speed needs a speed CPS from 0.0167 (a column a minute) to 100 columns a second" +
+             help},
         {&kCli,
          {"scroll", "--hold", "500", "Hi"},
          2,
