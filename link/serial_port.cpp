@@ -48,28 +48,39 @@ PortTimeouts TimeoutsOf(int fd) {
     return record ? record->timeouts : PortTimeouts{};
 }
 
+// Whether the server closed its side of the connection. A write into a closed connection still
+// succeeds until the server's reset comes back, so without this look the first upload after the
+// close would vanish unreported.
+bool PeerClosed(int fd) {
+    char next = 0;
+    return ::recv(fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // How a read or write moves bytes on the descriptor: straight through on a terminal, without
-// SIGPIPE on a socket, through the telnet layer on an RFC 2217 port.
+// SIGPIPE and not into a closed connection on a socket, through the telnet layer on an RFC 2217
+// port.
 MoveBytes MoverOf(int fd, Direction direction) {
     PortRecord *record = RecordOf(fd);
     const PortKind kind = record ? record->kind : PortKind::Terminal;
-    if (kind == PortKind::Telnet) {
-        TelnetComPort *telnet = record->telnet.get();
-        if (direction == Direction::Read)
-            return [fd, telnet](std::byte *data, std::size_t count) {
+    if (kind == PortKind::Terminal)
+        return [fd, direction](std::byte *data, std::size_t count) {
+            return direction == Direction::Read ? ::read(fd, data, count)
+                                                : ::write(fd, data, count);
+        };
+    if (direction == Direction::Read) {
+        if (kind == PortKind::Telnet)
+            return [fd, telnet = record->telnet.get()](std::byte *data, std::size_t count) {
                 return telnet->Receive(fd, data, count);
             };
-        return [fd, telnet](std::byte *data, std::size_t count) {
-            return telnet->Send(fd, data, count);
-        };
-    }
-    if (direction == Direction::Read)
         return [fd](std::byte *data, std::size_t count) { return ::read(fd, data, count); };
-    if (kind == PortKind::Socket)
-        return [fd](std::byte *data, std::size_t count) {
-            return ::send(fd, data, count, MSG_NOSIGNAL);
-        };
-    return [fd](std::byte *data, std::size_t count) { return ::write(fd, data, count); };
+    }
+    return [fd, telnet = record->telnet.get()](std::byte *data, std::size_t count) -> ssize_t {
+        if (PeerClosed(fd)) {
+            errno = EPIPE;
+            return -1;
+        }
+        return telnet ? telnet->Send(fd, data, count) : ::send(fd, data, count, MSG_NOSIGNAL);
+    };
 }
 
 struct BaudRate {

@@ -100,17 +100,13 @@ TEST_P(NetworkPortTest, EveryByteValueCrossesBothWays) {
 TEST_P(NetworkPortTest, AStoppedServerIsADeviceGone) {
     ASSERT_EQ(OpenPort(port.handle, Name(), kDisplayBaud, false), 0u);
     server->Stop();
+    // A write into the closed connection would still be taken by the kernel; it must not be.
     std::uint8_t byte = 0;
+    const std::uint32_t written = WriteExact(port.handle, &byte, 1);
+    EXPECT_TRUE(DeviceGone(written)) << written;
     std::uint32_t received = 0;
     const std::uint32_t read = ReadPort(port.handle, &byte, 1, received);
     EXPECT_TRUE(DeviceGone(read)) << read;
-    // The first write after the close may still be taken by the kernel; one after it is not.
-    std::uint32_t written = 0;
-    for (int tries = 0; tries < 50 && written == 0; ++tries) {
-        written = WriteExact(port.handle, &byte, 1);
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(DeviceGone(written)) << written;
 }
 
 INSTANTIATE_TEST_SUITE_P(Ser2net, NetworkPortTest,
