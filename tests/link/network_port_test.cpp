@@ -5,6 +5,7 @@
 #include "link/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/ser2net_server.h"
+#include "tests/link/write_counter.h"
 #include "tests/ui/display_stream.h"
 
 #include <gtest/gtest.h>
@@ -68,13 +69,18 @@ TEST_P(NetworkPortTest, TheProbeAndTheUploadCrossUnchanged) {
     std::thread display([&] { upload = PlayDisplay(pty, reply, kUploadBytes, probe); });
     const std::uint32_t opened = ConnectDevice(port, Name());
     UploadOutcome sent;
-    if (opened == 0)
+    if (opened == 0) {
+        CountWritesTo(port.handle);
         sent = UploadFrame(port, frame);
+    }
     display.join();
     ASSERT_EQ(opened, 0u);
     EXPECT_EQ(probe, (std::vector<std::uint8_t>{kSyn, kSyn}));
     EXPECT_EQ(port.detectionStatus, "Device detected : V1\xFF\r");
     EXPECT_EQ(sent, UploadOutcome{});
+    // Held back to leave together, but still a call each.
+    EXPECT_EQ(CountedWrites(), kUploadBytes);
+    EXPECT_EQ(LargestCountedWrite(), 1u);
     EXPECT_EQ(upload, ExpectedStream(frame));
 }
 
