@@ -44,15 +44,15 @@ public:
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptedServer() {
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
         ::close(m_listener);
     }
 
     std::string Name() const { return "rfc2217://127.0.0.1:" + std::to_string(m_port); }
-    // After the client closed: everything it sent.
+    // Waits for the client to close, then gives everything it sent.
     Bytes Received() {
         m_thread.join();
-        m_thread = std::thread([] {});
         return m_received;
     }
 

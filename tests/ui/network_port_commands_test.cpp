@@ -34,11 +34,6 @@ class NetworkPortCommandsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        if (!Ser2net::Installed())
-            QSKIP(Ser2net::kMissing);
-    }
-
     void openPortAndTestReachTheDisplay_data() {
         QTest::addColumn<bool>("rfc2217");
         QTest::newRow("socket://") << false;
@@ -46,6 +41,8 @@ private slots:
     }
     void openPortAndTestReachTheDisplay() {
         QFETCH(bool, rfc2217);
+        if (!Ser2net::Installed())
+            QSKIP(Ser2net::kMissing);
         PseudoTerminal display;
         std::optional<Ser2net> server(std::in_place, display.Device());
         const QString name =
@@ -79,6 +76,24 @@ private slots:
         QCOMPARE(StateOf(w.port.handle), PortState::Failed);
         w.dlg->OnTimer();
         QVERIFY(!Button(w, "test")->isEnabled());
+    }
+
+    void aListEntryMayNameANetworkPort() {
+        const QByteArray name = "rfc2217://127.0.0.1:" + QByteArray::number(FreeTcpPort());
+        qputenv("ORVANE_COM4", name);
+        WindowFixture w;
+        auto *list = w.dlg->findChild<QComboBox *>("portList");
+        w.dlg->show();
+        list->showPopup();
+        QCOMPARE(list->itemData(3, Qt::ToolTipRole).toString(),
+                 QString::fromLatin1(name + ": a network port\nChosen by ORVANE_COM4."));
+        list->hidePopup();
+        // Open Port on the entry opens the network port it names.
+        Button(w, "openPort")->click();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR , enable to open port COM4 "));
+        QVERIFY(w.modals.messages[0].details.startsWith(QStringLiteral("Address: ") + name));
+        qunsetenv("ORVANE_COM4");
     }
 
     void anAddressThatDoesNotOpenSaysWhy() {
