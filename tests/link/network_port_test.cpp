@@ -160,20 +160,15 @@ TEST(NetworkPort, Rfc2217SetsTheFarLine) {
 // A listener with a backlog of none whose one place is taken: the next connection is never
 // answered, as with a host that drops it.
 struct SilentListener {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::uint16_t port = 0;
+    int listener = LoopbackSocket(port);
+    int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
 
     SilentListener() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        const sockaddr_in address = LoopbackAddress(port);
         EXPECT_EQ(::listen(listener, 0), 0);
-        EXPECT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        EXPECT_EQ(::connect(filler, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        port = ntohs(address.sin_port);
+        EXPECT_EQ(::connect(filler, reinterpret_cast<const sockaddr *>(&address), sizeof address),
+                  0);
     }
     ~SilentListener() {
         ::close(filler);

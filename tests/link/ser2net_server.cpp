@@ -1,5 +1,7 @@
 #include "tests/link/ser2net_server.h"
 
+#include "tests/link/loopback.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <string>
 #include <thread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -17,19 +17,6 @@ constexpr const char *kProgram = "/usr/sbin/ser2net";
 }
 
 bool Ser2net::Installed() { return ::access(kProgram, X_OK) == 0; }
-
-std::uint16_t FreeTcpPort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        throw std::runtime_error("no free TCP port on 127.0.0.1");
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
 
 bool Listening(std::uint16_t port) {
     char local[32];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/link/loopback.h"
 #include "tests/tools/child_process.h"
 
 #include <cstdint>
@@ -37,9 +38,6 @@ private:
     std::uint16_t m_telnet = 0;
     std::unique_ptr<ChildProcess> m_process;
 };
-
-// A port on 127.0.0.1 that nothing listens on now.
-std::uint16_t FreeTcpPort();
 
 // Whether something listens on 127.0.0.1:port (read from /proc/net/tcp, so that looking does not
 // connect).

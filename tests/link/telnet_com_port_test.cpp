@@ -2,13 +2,13 @@
 // own, notifications among the answers. The test plays the server on a real socket.
 #include "link/network_port.h"
 #include "link/serial_port.h"
+#include "tests/link/loopback.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <thread>
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,14 +33,7 @@ struct Policy {
 class ScriptedServer {
 public:
     explicit ScriptedServer(Policy policy) : m_policy(std::move(policy)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
         EXPECT_EQ(::listen(m_listener, 1), 0);
-        EXPECT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
-        m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ScriptedServer() {
@@ -141,8 +134,8 @@ private:
     }
 
     Policy m_policy;
-    int m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::uint16_t m_port = 0;
+    int m_listener = LoopbackSocket(m_port);
     Bytes m_received;
     std::thread m_thread;
 };
