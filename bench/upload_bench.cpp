@@ -1,13 +1,18 @@
 #include "link/display_protocol.h"
 #include "tests/link/pseudo_terminal.h"
+#include "tests/link/ser2net_server.h"
 #include "tests/link/write_counter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -22,13 +27,22 @@ DotMatrixFrame Checkerboard() {
     return frame;
 }
 
-// One TEST upload through a pseudo-terminal whose far end a reader thread keeps drained, as a
-// display would. Reports the write calls each upload made and the bytes that arrived.
-void UploadThroughPseudoTerminal(benchmark::State &state) {
-    PseudoTerminal pty;
+// The data segments the socket has sent so far, or nothing for a terminal.
+std::optional<double> DataSegmentsOut(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return std::nullopt;
+    return info.tcpi_data_segs_out;
+}
+
+// TEST uploads through the port name into a pseudo-terminal whose far end a reader thread keeps
+// drained, as a display would. Reports the write calls each upload made, the bytes that arrived
+// and, on a network port, the TCP data segments each upload took.
+void Uploads(benchmark::State &state, const std::string &name, const PseudoTerminal &pty) {
     SerialPort port;
-    if (OpenPort(port.handle, pty.Device(), kDisplayBaud, false) != 0) {
-        state.SkipWithError("the pseudo-terminal did not open as a port");
+    if (OpenPort(port.handle, name, kDisplayBaud, false) != 0) {
+        state.SkipWithError("the port did not open");
         return;
     }
     std::atomic<bool> stop = false;
@@ -44,12 +58,14 @@ void UploadThroughPseudoTerminal(benchmark::State &state) {
     });
 
     const DotMatrixFrame frame = Checkerboard();
+    const std::optional<double> segmentsBefore = DataSegmentsOut(port.handle);
     long writes = 0;
     for (auto _ : state) {
         CountWritesTo(port.handle);
         UploadFrame(port, frame);
         writes += CountedWrites();
     }
+    const std::optional<double> segmentsAfter = DataSegmentsOut(port.handle);
     // Let the last upload reach the far end before its bytes are counted.
     for (int tries = 0; tries < 100 && arrived < 88 * static_cast<long>(state.iterations());
          ++tries)
@@ -61,13 +77,33 @@ void UploadThroughPseudoTerminal(benchmark::State &state) {
     const double uploads = static_cast<double>(state.iterations());
     state.counters["writes_per_upload"] = static_cast<double>(writes) / uploads;
     state.counters["bytes_per_upload"] = static_cast<double>(arrived) / uploads;
+    if (segmentsBefore && segmentsAfter)
+        state.counters["segments_per_upload"] = (*segmentsAfter - *segmentsBefore) / uploads;
     state.SetBytesProcessed(static_cast<std::int64_t>(arrived));
     if (writes != 88 * static_cast<long>(state.iterations()))
         state.SkipWithError("an upload did not make exactly 88 write calls");
 }
 
+void UploadThroughPseudoTerminal(benchmark::State &state) {
+    PseudoTerminal pty;
+    Uploads(state, pty.Device(), pty);
+}
+
+// The same uploads through Debian's ser2net on 127.0.0.1 into the same kind of far end: raw
+// (socket://) with rfc2217 = 0, telnet with RFC 2217 with rfc2217 = 1.
+void UploadThroughSer2net(benchmark::State &state) {
+    if (!Ser2net::Installed()) {
+        state.SkipWithError(Ser2net::kMissing);
+        return;
+    }
+    PseudoTerminal pty;
+    Ser2net server(pty.Device());
+    Uploads(state, state.range(0) != 0 ? server.Rfc2217Port() : server.SocketPort(), pty);
+}
+
 } // namespace
 
 BENCHMARK(UploadThroughPseudoTerminal)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UploadThroughSer2net)->ArgName("rfc2217")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

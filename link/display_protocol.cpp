@@ -1,6 +1,7 @@
 #include "link/display_protocol.h"
 
 #include "core/printable_text.h"
+#include "link/network_port.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,37 @@ std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) 
         return "This device is not a serial port.";
     case EIO:
         return "The device went away: it was unplugged, or the program behind it stopped.";
+    default:
+        return "";
+    }
+}
+
+// The usual causes for a network port; the serial hints would point at the wrong machine.
+std::string NetworkHint(std::uint32_t error) {
+    switch (error) {
+    case EINVAL:
+        return "A network port is rfc2217://HOST:PORT or socket://HOST:PORT: HOST a name, an "
+               "IPv4 address or an IPv6 address in brackets, PORT a number from 1 to 65535.";
+    case kUnknownHost:
+        return "No host of that name is known. Check the name, or give the host's address.";
+    case EAGAIN:
+        return "The name server did not answer. Try again, or give the host's address.";
+    case ECONNREFUSED:
+        return "Nothing listens on that port. Check that ser2net runs there with an accepter on "
+               "this port.";
+    case kNoConnection:
+        return "No connection within 3 s: the host is down or out of reach, or a firewall drops "
+               "the connection.";
+    case kNoComPortServer:
+        return "The server did not agree to RFC 2217 (telnet COM-PORT-OPTION and BINARY). Its "
+               "accepter must be telnet(rfc2217); a raw accepter takes socket://.";
+    case kSettingRefused:
+        return "The server did not take the line settings: 115200 baud, 8 data bits, no parity, "
+               "2 stop bits, no flow control.";
+    case EIO:
+    case EPIPE:
+    case ECONNRESET:
+        return "The server closed the connection: another client may hold the line.";
     default:
         return "";
     }
@@ -82,6 +114,7 @@ std::uint32_t ProbeDisplay(SerialPort &port) {
 }
 
 UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
+    const PortWriteBatch batch(port.handle);
     UploadOutcome outcome;
     ColumnSequence codes{};
     SendPair(port, kDle, kStx, outcome);
@@ -123,6 +156,14 @@ std::string OpenFailureMessage(const std::string &portName) {
 
 std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
                               const std::vector<SerialDevice> &present) {
+    if (NamesNetworkPort(device)) {
+        std::string text =
+            "Address: " + device + "\nReason: " +
+            (error == kUnknownHost ? "Unknown host" : std::strerror(static_cast<int>(error)));
+        if (const std::string hint = NetworkHint(error); !hint.empty())
+            text += "\n" + hint;
+        return text;
+    }
     std::string text =
         device.empty() ? "Device: none (this entry names no serial device)" : "Device: " + device;
     text += "\nReason: " + std::string(std::strerror(static_cast<int>(error)));
@@ -135,7 +176,8 @@ std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error) {
     if (choice.entry < 0 && choice.device.empty())
         return "\"" + choice.name +
                "\" is neither an entry of the list nor a device path.\nType an entry such as "
-               "COM4, or the full path of a device such as /dev/ttyUSB0.";
+               "COM4, the full path of a device such as /dev/ttyUSB0, or a network port such as "
+               "rfc2217://HOST:PORT.";
     return FormatOpenFailure(choice.device, error, ListSerialDevices());
 }
 

@@ -62,8 +62,8 @@ struct UploadOutcome {
 
 // Shows the frame: sends 10 02, 11 00, 13 00, then for each column j from 0 to 4 and within it
 // each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02. That is
-// 88 one-byte writes through SendByte, always all of them, whatever each returned. The port is
-// left as it is, even when the device went away.
+// 88 one-byte writes through SendByte, always all of them, whatever each returned, in one
+// PortWriteBatch. The port is left as it is, even when the device went away.
 UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
 
 // Closes an open handle (ignoring the result) and leaves the connection failed (kInvalidHandle),
@@ -84,7 +84,10 @@ std::string OpenFailureMessage(const std::string &portName);
 // entry names none), the system's reason for error, and for the usual causes a hint: the dialout
 // group for EACCES and EPERM, another program for EBUSY and EWOULDBLOCK, the present devices with
 // the list entry of each for ENOENT, ENODEV and ENXIO, not a serial port for ENOTTY, a device
-// that went away for EIO.
+// that went away for EIO. For a network port name the first line is the address, and the
+// reasons and hints are those of a connection (link/network_port.h): an unknown host, nothing
+// listening, no answer within the bound, a server that does not speak RFC 2217 or refused a
+// setting, a server that closed the connection.
 std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
                               const std::vector<SerialDevice> &present);
 

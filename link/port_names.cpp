@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 namespace {
@@ -59,7 +60,87 @@ bool SerialNodePresent(const std::string &device) {
     return !name.starts_with("ttyS") || !UartAbsent(name);
 }
 
+struct NetworkScheme {
+    std::string_view prefix;
+    NetworkProtocol protocol;
+};
+
+constexpr NetworkScheme kNetworkSchemes[] = {
+    {"socket://", NetworkProtocol::Socket},
+    {"rfc2217://", NetworkProtocol::Rfc2217},
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) ==
+               std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+const NetworkScheme *SchemeOf(std::string_view name) {
+    for (const NetworkScheme &scheme : kNetworkSchemes)
+        if (EqualIgnoringCase(name.substr(0, scheme.prefix.size()), scheme.prefix))
+            return &scheme;
+    return nullptr;
+}
+
+// A port number written plainly: digits only, no sign, no leading zero.
+std::optional<std::uint16_t> TcpPort(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text[0] == '0')
+        return std::nullopt;
+    unsigned value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = 10 * value + static_cast<unsigned>(c - '0');
+    }
+    if (value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+// An IPv6 address as inet_pton reads it, with an optional zone ("fe80::1%eth0") that the
+// resolver checks when the port opens.
+bool Ipv6Address(std::string_view text) {
+    const std::string address(text.substr(0, text.find('%')));
+    if (address.size() + 1 == text.size())
+        return false;
+    in6_addr parsed{};
+    return ::inet_pton(AF_INET6, address.c_str(), &parsed) == 1;
+}
+
+// Letters, digits, '-', '_' and '.': what a host name or an IPv4 address is made of.
+bool HostName(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    });
+}
+
 } // namespace
+
+bool NamesNetworkPort(const std::string &name) { return SchemeOf(name) != nullptr; }
+
+std::optional<NetworkAddress> ParseNetworkPort(const std::string &name) {
+    const NetworkScheme *scheme = SchemeOf(name);
+    if (!scheme)
+        return std::nullopt;
+    const std::string_view rest = std::string_view(name).substr(scheme->prefix.size());
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    std::string_view host = rest.substr(0, colon);
+    const std::optional<std::uint16_t> port = TcpPort(rest.substr(colon + 1));
+    if (!port)
+        return std::nullopt;
+    if (host.starts_with('[') && host.ends_with(']')) {
+        host = host.substr(1, host.size() - 2);
+        if (!Ipv6Address(host))
+            return std::nullopt;
+    } else if (!HostName(host)) {
+        return std::nullopt;
+    }
+    return NetworkAddress{scheme->protocol, std::string(host), *port};
+}
 
 std::vector<std::string> PortListNames() {
     std::vector<std::string> names;
@@ -85,13 +166,9 @@ std::string DeviceForPortName(const std::string &listName) {
 PortChoice ChoosePort(const std::string &text) {
     const std::vector<std::string> names = PortListNames();
     for (std::size_t i = 0; i < names.size(); ++i)
-        if (std::equal(names[i].begin(), names[i].end(), text.begin(), text.end(),
-                       [](char a, char b) {
-                           return std::toupper(static_cast<unsigned char>(a)) ==
-                                  std::toupper(static_cast<unsigned char>(b));
-                       }))
+        if (EqualIgnoringCase(names[i], text))
             return {static_cast<int>(i), names[i], DeviceForPortName(names[i])};
-    return {-1, text, text.starts_with('/') ? text : ""};
+    return {-1, text, text.starts_with('/') || NamesNetworkPort(text) ? text : ""};
 }
 
 std::vector<SerialDevice> ListSerialDevices() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,28 @@ std::vector<std::string> PortListNames();
 // refuses with ENOENT.
 std::string DeviceForPortName(const std::string &listName);
 
+// A serial line on another machine, reached through a server such as ser2net: as a raw TCP stream
+// (socket://), or through telnet with the line settings made by the client (rfc2217://).
+enum class NetworkProtocol { Socket, Rfc2217 };
+
+struct NetworkAddress {
+    NetworkProtocol protocol = NetworkProtocol::Socket;
+    // A host name, an IPv4 address, or an IPv6 address without its brackets.
+    std::string host;
+    std::uint16_t port = 0;
+
+    bool operator==(const NetworkAddress &) const = default;
+};
+
+// Whether name starts with "socket://" or "rfc2217://", in any case: it names a network port,
+// well formed or not.
+bool NamesNetworkPort(const std::string &name);
+
+// The address that "socket://HOST:PORT" or "rfc2217://HOST:PORT" names, HOST being a host name,
+// an IPv4 address or an IPv6 address in brackets ([::1], a zone after '%' allowed) and PORT a
+// number from 1 to 65535; nothing for any other text.
+std::optional<NetworkAddress> ParseNetworkPort(const std::string &name);
+
 // What Open Port opens for the text in the port list's field.
 struct PortChoice {
     // The list entry the text names, in any case ("com4" names "COM4"; the empty text names the
@@ -20,8 +44,8 @@ struct PortChoice {
     int entry = -1;
     // The entry's own name, or the text as typed.
     std::string name;
-    // The device to open: the entry's (DeviceForPortName), an absolute path as typed, or "" when
-    // the text is neither.
+    // The device to open: the entry's (DeviceForPortName), an absolute path or a network port
+    // name (NamesNetworkPort) as typed, or "" when the text is none of these.
     std::string device;
 
     bool operator==(const PortChoice &) const = default;

@@ -1,33 +1,36 @@
 #include "link/serial_port.h"
 
-#include "link/process_setup.h"
+#include "link/network_port.h"
+#include "link/port_names.h"
+#include "link/port_transfer.h"
+#include "link/telnet_com_port.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
-#include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// steady_clock is CLOCK_MONOTONIC here, so a clock change cannot stretch or cut a deadline.
-using Clock = std::chrono::steady_clock;
+enum class PortKind { Terminal, Socket, Telnet };
 
 // What the port layer keeps for each open descriptor: the time-outs, which the kernel has no
-// place for, and the line settings OpenPort found, which ClosePort puts back. The port functions
-// run on one thread.
+// place for, the line settings OpenPort found on a terminal, which ClosePort puts back, and for a
+// network port its kind and telnet state. The port functions run on one thread.
 struct PortRecord {
     PortTimeouts timeouts;
     std::optional<termios> found;
+    PortKind kind = PortKind::Terminal;
+    std::unique_ptr<TelnetComPort> telnet;
 };
 std::unordered_map<int, PortRecord> g_ports;
 
@@ -35,86 +38,49 @@ std::unordered_map<int, PortRecord> g_ports;
 // 115200 baud a full 4 KiB driver buffer takes about 0.4 s.
 constexpr auto kCloseDrainLimit = std::chrono::seconds(1);
 
-std::uint32_t LastError() { return errno != 0 ? static_cast<std::uint32_t>(errno) : EIO; }
+PortRecord *RecordOf(int fd) {
+    const auto found = g_ports.find(fd);
+    return found != g_ports.end() ? &found->second : nullptr;
+}
 
 PortTimeouts TimeoutsOf(int fd) {
-    const auto found = g_ports.find(fd);
-    return found != g_ports.end() ? found->second.timeouts : PortTimeouts{};
+    const PortRecord *record = RecordOf(fd);
+    return record ? record->timeouts : PortTimeouts{};
 }
 
-// Zero stands for no limit in every time-out field.
-std::optional<Clock::duration> Limit(std::uint64_t ms) {
-    if (ms == 0)
-        return std::nullopt;
-    return std::chrono::milliseconds(ms);
+// Whether the server closed its side of the connection. A write into a closed connection still
+// succeeds until the server's reset comes back, so without this look the first upload after the
+// close would vanish unreported.
+bool PeerClosed(int fd) {
+    char next = 0;
+    return ::recv(fd, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
-enum class Direction { Read, Write };
-
-// The one loop behind ReadPort and WritePort. The descriptor is non-blocking, so the system call
-// never waits; poll() does, bounded by the earlier of the total deadline and the gap after the
-// last byte moved, and cut short by a stop signal.
-std::uint32_t Transfer(int fd, Direction direction, std::byte *data, std::uint32_t count,
-                       std::uint32_t &moved, std::optional<Clock::duration> total,
-                       std::optional<Clock::duration> gap) {
-    moved = 0;
-    const auto start = Clock::now();
-    std::optional<Clock::time_point> end;
-    if (total)
-        end = start + *total;
-    std::optional<Clock::time_point> gapEnd;
-    bool hungUp = false;
-    bool readable = false;
-    const short event = direction == Direction::Read ? POLLIN : POLLOUT;
-
-    while (moved < count) {
-        const ssize_t n = direction == Direction::Read ? ::read(fd, data + moved, count - moved)
-                                                       : ::write(fd, data + moved, count - moved);
-        if (n > 0) {
-            moved += static_cast<std::uint32_t>(n);
-            if (gap)
-                gapEnd = Clock::now() + *gap;
-            continue;
-        }
-        if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return LastError();
-        // A hung-up terminal may keep answering with 0 or EAGAIN, and a read of 0 right after
-        // poll() reported input is an end of file: either way the device is gone.
-        if (hungUp || (n == 0 && readable))
-            return EIO;
-
-        std::optional<Clock::time_point> wake = end;
-        if (gapEnd && (!wake || *gapEnd < *wake))
-            wake = gapEnd;
-        int waitMs = -1;
-        if (wake) {
-            const auto now = Clock::now();
-            if (now >= *wake)
-                return 0;
-            // Rounded up, so that poll() never wakes just short of the deadline and spins.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
-            waitMs =
-                static_cast<int>(std::min<std::int64_t>(left, std::numeric_limits<int>::max()));
-        }
-        // poll skips an entry whose descriptor is negative: no stop pipe, no stop to watch.
-        pollfd watches[2] = {{fd, event, 0}, {StopDescriptor(), POLLIN, 0}};
-        const int ready = ::poll(watches, 2, waitMs);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return LastError();
-        }
-        if (watches[1].revents & POLLIN)
-            return EINTR;
-        const pollfd &watch = watches[0];
-        if (watch.revents & POLLNVAL)
-            return EBADF;
-        // One more try at the call gives the device's own errno, and drains input still buffered.
-        if (watch.revents & (POLLHUP | POLLERR))
-            hungUp = true;
-        readable = (watch.revents & POLLIN) != 0;
+// How a read or write moves bytes on the descriptor: straight through on a terminal, without
+// SIGPIPE and not into a closed connection on a socket, through the telnet layer on an RFC 2217
+// port.
+MoveBytes MoverOf(int fd, Direction direction) {
+    PortRecord *record = RecordOf(fd);
+    const PortKind kind = record ? record->kind : PortKind::Terminal;
+    if (kind == PortKind::Terminal)
+        return [fd, direction](std::byte *data, std::size_t count) {
+            return direction == Direction::Read ? ::read(fd, data, count)
+                                                : ::write(fd, data, count);
+        };
+    if (direction == Direction::Read) {
+        if (kind == PortKind::Telnet)
+            return [fd, telnet = record->telnet.get()](std::byte *data, std::size_t count) {
+                return telnet->Receive(fd, data, count);
+            };
+        return [fd](std::byte *data, std::size_t count) { return ::read(fd, data, count); };
     }
-    return 0;
+    return [fd, telnet = record->telnet.get()](std::byte *data, std::size_t count) -> ssize_t {
+        if (PeerClosed(fd)) {
+            errno = EPIPE;
+            return -1;
+        }
+        return telnet ? telnet->Send(fd, data, count) : ::send(fd, data, count, MSG_NOSIGNAL);
+    };
 }
 
 struct BaudRate {
@@ -147,17 +113,47 @@ std::uint32_t ClaimTerminal(int fd) {
 
 // Waits, within kCloseDrainLimit, until the terminal has sent what was written to it.
 void AwaitOutputSent(int fd) {
-    const auto end = Clock::now() + kCloseDrainLimit;
+    const auto end = PortClock::now() + kCloseDrainLimit;
     int queued = 0;
-    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < end)
+    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && PortClock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::uint32_t CheckTerminal(PortHandle handle) {
+// A terminal, or a network port that OpenPort opened.
+std::uint32_t CheckPort(PortHandle handle) {
     if (handle < 0)
         return EBADF;
+    if (const PortRecord *record = RecordOf(handle); record && record->kind != PortKind::Terminal)
+        return 0;
     // isatty sets errno: ENOTTY, EBADF, or EIO for a terminal that has hung up.
     return ::isatty(handle) ? 0 : LastError();
+}
+
+std::uint32_t OpenNetworkPort(PortHandle &slot, const std::string &name, std::uint32_t baud,
+                              bool sevenBit) {
+    const std::optional<NetworkAddress> address = ParseNetworkPort(name);
+    if (!address)
+        return EINVAL;
+    int fd = -1;
+    if (const std::uint32_t error = ConnectTcp(*address, fd))
+        return error;
+    PortRecord record;
+    record.kind = PortKind::Socket;
+    if (address->protocol == NetworkProtocol::Rfc2217) {
+        record.kind = PortKind::Telnet;
+        record.telnet = std::make_unique<TelnetComPort>();
+        if (const std::uint32_t error = NegotiateComPort(fd, *record.telnet, baud, sevenBit)) {
+            ::close(fd);
+            return error;
+        }
+    }
+    slot = fd;
+    g_ports[fd] = std::move(record);
+    PortTimeouts timeouts;
+    GetPortTimeouts(fd, timeouts);
+    timeouts = kDisplayTimeouts;
+    SetPortTimeouts(fd, timeouts);
+    return 0;
 }
 
 } // namespace
@@ -188,6 +184,8 @@ void MakeRawLine(termios &settings, std::uint32_t baud, bool sevenBit) {
 std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_t baud,
                        bool sevenBit) {
     slot = kInvalidHandle;
+    if (NamesNetworkPort(device))
+        return OpenNetworkPort(slot, device, baud, sevenBit);
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return LastError();
@@ -218,6 +216,10 @@ std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_
 std::uint32_t ClosePort(PortHandle handle) {
     if (handle < 0)
         return EBADF;
+    if (const PortRecord *record = RecordOf(handle); record && record->kind != PortKind::Terminal) {
+        g_ports.erase(handle);
+        return CloseConnection(handle);
+    }
     if (const auto record = g_ports.find(handle); record != g_ports.end() && record->second.found) {
         // Put back only once the last bytes are out, or they would leave in the old settings.
         AwaitOutputSent(handle);
@@ -234,7 +236,8 @@ std::uint32_t ReadPort(PortHandle handle, void *buffer, std::uint32_t maxCount,
     if (handle < 0)
         return EBADF;
     const PortTimeouts t = TimeoutsOf(handle);
-    return Transfer(handle, Direction::Read, static_cast<std::byte *>(buffer), maxCount, received,
+    return Transfer(handle, Direction::Read, MoverOf(handle, Direction::Read),
+                    static_cast<std::byte *>(buffer), maxCount, received,
                     Limit(t.readTotalConstant + std::uint64_t{t.readTotalMultiplier} * maxCount),
                     Limit(t.readInterval));
 }
@@ -247,9 +250,9 @@ std::uint32_t WritePort(PortHandle handle, const void *buffer, std::uint32_t cou
     const PortTimeouts t = TimeoutsOf(handle);
     // Transfer only reads from the buffer in this direction.
     auto *data = const_cast<std::byte *>(static_cast<const std::byte *>(buffer));
-    return Transfer(handle, Direction::Write, data, count, written,
-                    Limit(t.writeTotalConstant + std::uint64_t{t.writeTotalMultiplier} * count),
-                    std::nullopt);
+    return Transfer(
+        handle, Direction::Write, MoverOf(handle, Direction::Write), data, count, written,
+        Limit(t.writeTotalConstant + std::uint64_t{t.writeTotalMultiplier} * count), std::nullopt);
 }
 
 std::uint32_t WriteExact(PortHandle handle, const void *buffer, std::uint32_t count) {
@@ -276,15 +279,27 @@ std::uint32_t SetPortState(PortHandle handle, const termios &settings) {
 }
 
 std::uint32_t GetPortTimeouts(PortHandle handle, PortTimeouts &timeouts) {
-    if (const std::uint32_t error = CheckTerminal(handle))
+    if (const std::uint32_t error = CheckPort(handle))
         return error;
     timeouts = TimeoutsOf(handle);
     return 0;
 }
 
 std::uint32_t SetPortTimeouts(PortHandle handle, const PortTimeouts &timeouts) {
-    if (const std::uint32_t error = CheckTerminal(handle))
+    if (const std::uint32_t error = CheckPort(handle))
         return error;
     g_ports[handle].timeouts = timeouts;
     return 0;
+}
+
+PortWriteBatch::PortWriteBatch(PortHandle handle) {
+    if (const PortRecord *record = RecordOf(handle); record && record->kind != PortKind::Terminal) {
+        m_socket = handle;
+        CorkOutput(m_socket, true);
+    }
+}
+
+PortWriteBatch::~PortWriteBatch() {
+    if (m_socket >= 0)
+        CorkOutput(m_socket, false);
 }

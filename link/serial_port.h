@@ -36,10 +36,12 @@ struct SerialPort {
 // a terminal never fails with ESPIPE, so the two cannot be confused.
 inline constexpr std::uint32_t kShortWrite = 29;
 
-// Whether a read or write that failed with error found the device gone (unplugged, or its far
-// end closed): EIO, which ReadPort and WritePort also give for a hang-up, ENXIO or ENODEV.
+// Whether a read or write that failed with error found the device gone (unplugged, its far end
+// closed, or its network connection ended): EIO, which ReadPort and WritePort also give for a
+// hang-up or a connection the server closed, ENXIO, ENODEV, EPIPE or ECONNRESET.
 constexpr bool DeviceGone(std::uint32_t error) {
-    return error == EIO || error == ENXIO || error == ENODEV;
+    return error == EIO || error == ENXIO || error == ENODEV || error == EPIPE ||
+           error == ECONNRESET;
 }
 
 // Time-outs of a port, in milliseconds. A read of up to N bytes ends when N bytes have come, when
@@ -70,14 +72,22 @@ inline constexpr PortTimeouts kDisplayTimeouts{64, 2, 400, 10, 100};
 // missing path), ENOTTY for a path that opens but is not a terminal (nothing is written to it),
 // EBUSY when another descriptor holds the lock or the terminal is already exclusive. A descriptor
 // already in slot is overwritten, not closed.
+//
+// A network port name (NamesNetworkPort in link/port_names.h) opens a TCP connection instead,
+// which has no exclusive open: "socket://HOST:PORT" carries the bytes as they are and sets
+// nothing, "rfc2217://HOST:PORT" carries them through telnet and sets the far line to baud, 8
+// data bits (7 with sevenBit), no parity, two stop bits and no flow control, failing when the
+// server does not take them (see link/network_port.h). Its time-outs are kDisplayTimeouts. It
+// fails with EINVAL for a name ParseNetworkPort refuses, and with the errors of ConnectTcp and
+// NegotiateComPort.
 std::uint32_t OpenPort(PortHandle &slot, const std::string &device, std::uint32_t baud,
                        bool sevenBit);
 
 // Gives the port back as OpenPort found it: waits up to a second for queued output to leave, puts
 // back the line settings OpenPort read (so that a terminal such as /dev/tty is not left raw),
 // clears the terminal's exclusive flag (which belongs to the terminal and would outlive the
-// descriptor) and closes the handle, forgetting its time-outs. Returns close()'s errno; failures
-// of the other steps are ignored.
+// descriptor) and closes the handle, forgetting its time-outs. A network port ends its connection
+// with CloseConnection. Returns close()'s errno; failures of the other steps are ignored.
 std::uint32_t ClosePort(PortHandle handle);
 
 // Reads up to maxCount bytes into buffer, ended by the handle's time-outs; received is the number
@@ -111,7 +121,21 @@ void MakeRawLine(termios &settings, std::uint32_t baud, bool sevenBit);
 
 // Read or store the handle's time-outs. The kernel has no such setting, so the port layer keeps
 // them per descriptor from SetPortTimeouts until ClosePort; a descriptor never given any reads as
-// all zero. Return EBADF for a handle that is not open and ENOTTY for one that is not a terminal,
-// with nothing changed.
+// all zero. Return EBADF for a handle that is not open and ENOTTY for one that is neither a
+// terminal nor a network port, with nothing changed.
 std::uint32_t GetPortTimeouts(PortHandle handle, PortTimeouts &timeouts);
 std::uint32_t SetPortTimeouts(PortHandle handle, const PortTimeouts &timeouts);
+
+// While it lives, the writes to a network port are held back and leave together when it ends, so
+// that a run of one-byte writes does not become a packet each; each write is still its own call
+// and is still bounded by the write time-out. On a terminal it does nothing.
+class PortWriteBatch {
+public:
+    explicit PortWriteBatch(PortHandle handle);
+    ~PortWriteBatch();
+    PortWriteBatch(const PortWriteBatch &) = delete;
+    PortWriteBatch &operator=(const PortWriteBatch &) = delete;
+
+private:
+    int m_socket = -1;
+};

@@ -23,13 +23,14 @@ void PortList::MarkPresent() {
         const QString source = qEnvironmentVariableIsEmpty(variable.toLatin1().constData())
                                    ? QStringLiteral("Set %1 to open another device.")
                                    : QStringLiteral("Chosen by %1.");
-        setItemData(
-            i,
-            QStringLiteral("%1: %2\n%3")
-                .arg(QString::fromStdString(device),
-                     found ? QStringLiteral("present now") : QStringLiteral("not present now"),
-                     source.arg(variable)),
-            Qt::ToolTipRole);
+        // Whether a network port is there only an Open Port can tell.
+        const QString state = NamesNetworkPort(device) ? QStringLiteral("a network port")
+                              : found                  ? QStringLiteral("present now")
+                                                       : QStringLiteral("not present now");
+        setItemData(i,
+                    QStringLiteral("%1: %2\n%3")
+                        .arg(QString::fromStdString(device), state, source.arg(variable)),
+                    Qt::ToolTipRole);
         setItemData(i, found ? QVariant(bold) : QVariant(), Qt::FontRole);
     }
 }

@@ -69,10 +69,46 @@ TEST_F(PortNames, TypedTextChoosesAnEntryInAnyCaseOrAnAbsolutePath) {
         {"ttyUSB0", {-1, "ttyUSB0", ""}},
         {"COM4 ", {-1, "COM4 ", ""}},
         {"COM04", {-1, "COM04", ""}},
+        {"rfc2217://host:2000", {-1, "rfc2217://host:2000", "rfc2217://host:2000"}},
+        {"SOCKET://host", {-1, "SOCKET://host", "SOCKET://host"}},
+        {"telnet://host:23", {-1, "telnet://host:23", ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("'") + c.typed + "'");
         EXPECT_EQ(ChoosePort(c.typed), c.choice);
+    }
+}
+
+TEST(NetworkPortNames, HostAndPortAreReadFromBothSchemes) {
+    using P = NetworkProtocol;
+    struct Case {
+        const char *name;
+        std::optional<NetworkAddress> address;
+    };
+    const Case cases[] = {
+        {"socket://display.local:2000", NetworkAddress{P::Socket, "display.local", 2000}},
+        {"rfc2217://192.168.1.20:3001", NetworkAddress{P::Rfc2217, "192.168.1.20", 3001}},
+        {"RFC2217://[::1]:1", NetworkAddress{P::Rfc2217, "::1", 1}},
+        {"socket://[fe80::1%eth0]:65535", NetworkAddress{P::Socket, "fe80::1%eth0", 65535}},
+        {"socket://host:0", std::nullopt},
+        {"socket://host:65536", std::nullopt},
+        {"socket://host:020", std::nullopt},
+        {"socket://host:+20", std::nullopt},
+        {"socket://host:", std::nullopt},
+        {"socket://host", std::nullopt},
+        {"socket://:2000", std::nullopt},
+        {"socket://::1:2000", std::nullopt},
+        {"socket://[::1%]:2000", std::nullopt},
+        {"socket://[not-v6]:2000", std::nullopt},
+        {"socket://user@host:2000", std::nullopt},
+        {"socket://host:2000/", std::nullopt},
+        {"rfc2217://host:2000?logging=debug", std::nullopt},
+        {"socket:/host:2000", std::nullopt},
+        {"/dev/ttyUSB0", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseNetworkPort(c.name), c.address);
     }
 }
 

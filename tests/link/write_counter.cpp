@@ -14,9 +14,11 @@ std::function<void()> g_action;
 } // namespace
 
 extern "C" ssize_t __real_write(int fd, const void *buffer, size_t count);
+extern "C" ssize_t __real_send(int fd, const void *buffer, size_t count, int flags);
 
-extern "C" ssize_t __wrap_write(int fd, const void *buffer, size_t count) {
-    const ssize_t result = __real_write(fd, buffer, count);
+namespace {
+
+ssize_t Counted(int fd, size_t count, ssize_t result) {
     if (fd != g_fd.load())
         return result;
     const int call = ++g_calls;
@@ -28,6 +30,16 @@ extern "C" ssize_t __wrap_write(int fd, const void *buffer, size_t count) {
         errno = saved;
     }
     return result;
+}
+
+} // namespace
+
+extern "C" ssize_t __wrap_write(int fd, const void *buffer, size_t count) {
+    return Counted(fd, count, __real_write(fd, buffer, count));
+}
+
+extern "C" ssize_t __wrap_send(int fd, const void *buffer, size_t count, int flags) {
+    return Counted(fd, count, __real_send(fd, buffer, count, flags));
 }
 
 void CountWritesTo(int fd, int call, std::function<void()> action) {

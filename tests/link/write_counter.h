@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-// Counts the write() calls made on one descriptor, in programs linked with -Wl,--wrap=write.
+// Counts the write() and send() calls made on one descriptor, in programs linked with
+// -Wl,--wrap=write,--wrap=send.
 
 // Starts counting the writes to fd, from zero. When given, action runs once, right after the
 // call-th counted write returned.
