@@ -11,8 +11,8 @@ class QSpinBox;
 
 // The Scrolling text dialog: the message, Scroll (the direction and the speed) or Pages (the hold
 // time of a page), and whether the frames replace the sequence or are appended to it. The speed
-// is asked for only in Scroll mode, the hold time only in Pages mode. OK stays off while the message
-// is empty, so that a stray Enter does not replace the sequence with a blank frame.
+// is asked for only in Scroll mode, the hold time only in Pages mode. OK stays off while the
+// message is empty, so that a stray Enter does not replace the sequence with a blank frame.
 class ScrollingTextDlg : public QDialog {
     Q_OBJECT
 

@@ -23,8 +23,14 @@ TEST(EscapeText, LeavesNothingThatBreaksALineOrDrivesATerminal) {
         {"UTF-8 letters and emoji", "grüße 😀", "gr\\xC3\\xBC\\xC3\\x9Fe \\xF0\\x9F\\x98\\x80",
          "grüße 😀"},
         // U+009B is a one-character CSI on some terminals.
-        {"C1 control", "\xC2\x9B" "31m", "\\xC2\\x9B31m", "\\xC2\\x9B31m"},
-        {"line separator", "a\xE2\x80\xA8" "b", "a\\xE2\\x80\\xA8b", "a\\xE2\\x80\\xA8b"},
+        {"C1 control",
+         "\xC2\x9B"
+         "31m",
+         "\\xC2\\x9B31m", "\\xC2\\x9B31m"},
+        {"line separator",
+         "a\xE2\x80\xA8"
+         "b",
+         "a\\xE2\\x80\\xA8b", "a\\xE2\\x80\\xA8b"},
         {"overlong slash", "\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
         {"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
         {"cut sequence", "\xE2\x82", "\\xE2\\x82", "\\xE2\\x82"},
