@@ -57,8 +57,8 @@ std::string NetworkHint(std::uint32_t error) {
         return "Nothing listens on that port. Check that ser2net runs there with an accepter on "
                "this port.";
     case kNoConnection:
-        return "No connection within 3 s: the host is down or out of reach, or a firewall drops "
-               "the connection.";
+        return "No connection within " + std::to_string(kConnectLimit.count()) +
+               " s: the host is down or out of reach, or a firewall drops the connection.";
     case kNoComPortServer:
         return "The server did not agree to RFC 2217 (telnet COM-PORT-OPTION and BINARY). Its "
                "accepter must be telnet(rfc2217); a raw accepter takes socket://.";
