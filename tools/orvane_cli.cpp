@@ -106,11 +106,7 @@ constexpr const char *kUsage =
 // ReleasePort, registered at start, and a stop signal through StopIfSignalled.
 SerialPort g_port;
 
-void ReleasePort() {
-    if (StateOf(g_port.handle) == PortState::Open)
-        ClosePort(g_port.handle);
-    g_port.handle = kInvalidHandle;
-}
+void ReleasePort() { Disconnect(g_port); }
 
 void StopIfSignalled() {
     if (StopSignal() != 0) {
