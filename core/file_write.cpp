@@ -143,7 +143,7 @@ bool MayReplace(const Place &place, const struct stat &st) {
     return ::faccessat(place.folder.Get(), place.name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-FileOutcome Failed(WriteResult kind, int error) { return {kind, error != 0 ? error : EIO}; }
+FileOutcome Failed(FileResult kind, int error) { return {kind, error != 0 ? error : EIO}; }
 
 // Runs work with SIGPIPE and SIGXFSZ held back, so that a FIFO whose reader goes away and a
 // file-size limit fail the call (EPIPE, EFBIG) instead of ending the program. A signal the work
@@ -257,21 +257,21 @@ bool FitsSizeLimit(std::size_t size) {
 // there, so the old file stays as it was) and is cut to the new length at the end.
 FileOutcome WriteInPlace(const Place &place, std::string_view bytes, bool regular) {
     if (regular && !FitsSizeLimit(bytes.size()))
-        return Failed(WriteResult::WriteFailed, EFBIG);
+        return Failed(FileResult::WriteFailed, EFBIG);
     // O_NONBLOCK so that a FIFO without a reader fails at once (ENXIO) instead of hanging.
     // The target is the end of the links followed: one put there since is not followed.
     Descriptor file(::openat(place.folder.Get(), place.name.c_str(),
                              O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.Valid())
-        return Failed(WriteResult::OpenFailed, errno);
+        return Failed(FileResult::OpenFailed, errno);
     struct stat old {};
     if (regular && ::fstat(file.Get(), &old) != 0)
-        return Failed(WriteResult::WriteFailed, errno);
+        return Failed(FileResult::WriteFailed, errno);
     if (regular && !HoldingSignals([&] { return Reserve(file.Get(), bytes.size()); })) {
         const int error = errno;
         // A reservation that failed part way may have made the file longer.
         [[maybe_unused]] const int cut = ::ftruncate(file.Get(), old.st_size);
-        return Failed(WriteResult::WriteFailed, error);
+        return Failed(FileResult::WriteFailed, error);
     }
     bool ok =
         ClearNonBlocking(file.Get()) && HoldingSignals([&] { return WriteAll(file.Get(), bytes); });
@@ -279,7 +279,7 @@ FileOutcome WriteInPlace(const Place &place, std::string_view bytes, bool regula
     // Pipes and most devices cannot be synced (EINVAL); what they took is all there is.
     ok = ok && (::fsync(file.Get()) == 0 || errno == EINVAL);
     ok = file.Close() && ok;
-    return ok ? FileOutcome{} : Failed(WriteResult::WriteFailed, errno);
+    return ok ? FileOutcome{} : Failed(FileResult::WriteFailed, errno);
 }
 
 FileOutcome ReplaceRegular(const Place &place, const struct stat *old, std::string_view bytes) {
@@ -290,7 +290,7 @@ FileOutcome ReplaceRegular(const Place &place, const struct stat *old, std::stri
         // A file the user may write in a folder the user may not: the only way left is in place.
         if (old != nullptr && (errno == EACCES || errno == EPERM))
             return WriteInPlace(place, bytes, true);
-        return Failed(WriteResult::OpenFailed, errno);
+        return Failed(FileResult::OpenFailed, errno);
     }
 
     bool ok = true;
@@ -314,13 +314,13 @@ FileOutcome ReplaceRegular(const Place &place, const struct stat *old, std::stri
         const int error = errno;
         if (!name.empty())
             ::unlinkat(folder, name.c_str(), 0);
-        return Failed(WriteResult::WriteFailed, error);
+        return Failed(FileResult::WriteFailed, error);
     }
 
     // The rename itself reaches the disk only with the folder's entry.
     Descriptor entry(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (entry.Valid() && ::fsync(entry.Get()) != 0 && errno != EINVAL)
-        return Failed(WriteResult::WriteFailed, errno);
+        return Failed(FileResult::WriteFailed, errno);
     return {};
 }
 
@@ -328,21 +328,21 @@ FileOutcome ReplaceRegular(const Place &place, const struct stat *old, std::stri
 
 FileOutcome WriteFileReplacing(const std::string &path, std::string_view bytes) {
     if (path.empty())
-        return Failed(WriteResult::OpenFailed, ENOENT);
+        return Failed(FileResult::OpenFailed, ENOENT);
     if (path.back() == '/')
-        return Failed(WriteResult::OpenFailed, EISDIR);
+        return Failed(FileResult::OpenFailed, EISDIR);
     Place place;
     if (!Resolve(path, true, place))
-        return Failed(WriteResult::OpenFailed, errno);
+        return Failed(FileResult::OpenFailed, errno);
 
     struct stat st {};
     if (::fstatat(place.folder.Get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
-            return Failed(WriteResult::OpenFailed, errno);
+            return Failed(FileResult::OpenFailed, errno);
         return ReplaceRegular(place, nullptr, bytes);
     }
     if (!MayReplace(place, st))
-        return Failed(WriteResult::OpenFailed, errno);
+        return Failed(FileResult::OpenFailed, errno);
     return S_ISREG(st.st_mode) ? ReplaceRegular(place, &st, bytes)
                                : WriteInPlace(place, bytes, false);
 }

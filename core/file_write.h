@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-// How a write of a whole file ended.
-enum class WriteResult {
+// How a write or read of a whole file ended; a read ends Ok or OpenFailed.
+enum class FileResult {
     Ok,
     // Nothing was opened: the target is read-only, a folder, in a folder that cannot be written,
     // or unreachable. No file was created or changed.
@@ -18,13 +18,13 @@ enum class WriteResult {
 };
 
 // How a whole-file write or read ended, with the errno of the call that failed (0 for Ok), so that
-// a report can give the system's reason. It converts to its WriteResult, so a caller that needs
+// a report can give the system's reason. It converts to its FileResult, so a caller that needs
 // only the kind of ending compares it as it is.
 struct FileOutcome {
-    WriteResult result = WriteResult::Ok;
+    FileResult result = FileResult::Ok;
     int error = 0;
 
-    operator WriteResult() const { return result; }
+    operator FileResult() const { return result; }
 };
 
 // Writes bytes as the whole content of path (a byte string, UTF-8 from the window; no length

@@ -30,7 +30,7 @@ FileOutcome SavePattern(const std::string &path, const DotMatrixFrame &frame) {
 FileOutcome LoadPattern(const std::string &path, DotMatrixFrame &frame) {
     std::string line;
     const FileOutcome read = ReadPatternText(path, 1, kPatternLineLimit, line);
-    if (read != PatternFileResult::Ok)
+    if (read != FileResult::Ok)
         return read;
     DecodePatternLine(line, frame);
     return {};
@@ -44,9 +44,9 @@ FileOutcome ReadPatternText(const std::string &path, std::size_t lines, std::siz
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!file.Valid() || ::fstat(file.Get(), &st) != 0)
-        return {PatternFileResult::OpenFailed, errno};
+        return {FileResult::OpenFailed, errno};
     if (S_ISDIR(st.st_mode))
-        return {PatternFileResult::OpenFailed, EISDIR};
+        return {FileResult::OpenFailed, EISDIR};
 
     const auto deadline = std::chrono::steady_clock::now() + kFirstLineWait;
     char chunk[kPatternLineLimit];

@@ -11,9 +11,8 @@
 // The pattern file: the 40 column codes of a frame, in column-sequence order, each written as
 // "0x%02X," on one line with no terminator (200 bytes in all).
 
-// SavePattern reports as every whole-file write does (see WriteResult); LoadPattern returns Ok
+// SavePattern reports as every whole-file write does (see FileResult); LoadPattern returns Ok
 // or OpenFailed only. Both carry the system's reason for a failure (FileOutcome).
-using PatternFileResult = WriteResult;
 
 // The longest first line the reader takes, in bytes, its line feed included.
 inline constexpr std::size_t kPatternLineLimit = 998;

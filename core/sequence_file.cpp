@@ -144,7 +144,7 @@ FileOutcome ReadSequenceText(const std::string &path, std::string &text) {
 SequenceLoad LoadSequence(const std::string &path, Sequence &sequence) {
     std::string text;
     const FileOutcome read = ReadSequenceText(path, text);
-    if (read != PatternFileResult::Ok)
+    if (read != FileResult::Ok)
         return {read, 0, {}};
     return DecodeSequence(text, sequence);
 }

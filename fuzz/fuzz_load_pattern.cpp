@@ -51,7 +51,7 @@ void CheckSequence(std::string_view text) {
     sequence.SetLoop(true);
     const SequenceLoad load = DecodeSequence(text, sequence);
 
-    Check(load.result == PatternFileResult::Ok);
+    Check(load.result == FileResult::Ok);
     Check(sequence.Count() >= 1 && sequence.Count() <= kMaxFrames);
     for (std::size_t i = 0; i < sequence.Count(); ++i) {
         const int ms = sequence.At(i).durationMs;

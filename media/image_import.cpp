@@ -134,7 +134,7 @@ FittedImage ReadFittedImage(const QString &path, const Progress &progress) {
     std::string text;
     if (ReadPatternText(QFile::encodeName(path).toStdString(),
                         std::numeric_limits<std::size_t>::max(), kMaxImageFileBytes + 1,
-                        text) != PatternFileResult::Ok) {
+                        text) != FileResult::Ok) {
         fitted.error = QStringLiteral("The file cannot be opened for reading.");
         return fitted;
     }

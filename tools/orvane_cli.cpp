@@ -165,7 +165,7 @@ SequenceLoad LoadFile(const std::string &file, Sequence &sequence) {
         return LoadSequence(file, sequence);
     std::string text;
     if (!ReadUpTo(STDIN_FILENO, kSequenceTextLimit, text))
-        return {{PatternFileResult::OpenFailed, errno}, 0, {}};
+        return {{FileResult::OpenFailed, errno}, 0, {}};
     return DecodeSequence(text, sequence);
 }
 
@@ -178,7 +178,7 @@ Sequence LoadFiles(const std::vector<std::string> &files, std::string_view comma
     Sequence sequence;
     for (const std::string &file : files) {
         const SequenceLoad load = LoadFile(file, sequence);
-        if (load.result != PatternFileResult::Ok)
+        if (load.result != FileResult::Ok)
             Failure("can't open " + FileName(file) + ": " + OpenReason(load.result.error));
         if (load.unreadLine != 0) {
             unread = FileName(file) + ": " + UnreadLineMessage(load);
@@ -238,9 +238,9 @@ std::string OneOperand(const std::vector<std::string> &args, std::string_view co
     return operands.front();
 }
 
-[[noreturn]] void SaveFailure(const std::string &output, WriteResult result) {
-    Failure(result == WriteResult::OpenFailed ? "can't open " + output + " for writing"
-                                              : "can't write " + output);
+[[noreturn]] void SaveFailure(const std::string &output, FileResult result) {
+    Failure(result == FileResult::OpenFailed ? "can't open " + output + " for writing"
+                                             : "can't write " + output);
 }
 
 // Writes the sequence file output, or its text to standard output when there is none.
@@ -252,7 +252,7 @@ void WriteSequence(const std::string &output, const Sequence &sequence) {
         std::fputs(text.c_str(), stdout);
         return;
     }
-    if (const FileOutcome saved = SaveSequence(output, sequence); saved != WriteResult::Ok)
+    if (const FileOutcome saved = SaveSequence(output, sequence); saved != FileResult::Ok)
         SaveFailure(output, saved);
 }
 
@@ -304,7 +304,7 @@ void Text(const std::vector<std::string> &args) {
         std::printf("%s\n", FormatPattern(frame).c_str());
         return;
     }
-    if (const FileOutcome saved = SavePattern(output, frame); saved != WriteResult::Ok)
+    if (const FileOutcome saved = SavePattern(output, frame); saved != FileResult::Ok)
         SaveFailure(output, saved);
 }
 
@@ -450,7 +450,7 @@ void ExportGif(const std::vector<std::string> &args) {
         Failure("can't make a GIF of " + FileName(file) + ": " + error.toStdString());
     if (const FileOutcome written =
             WriteFileReplacing(output, std::string_view(gif.constData(), gif.size()));
-        written != WriteResult::Ok)
+        written != FileResult::Ok)
         SaveFailure(output, written);
 }
 #endif

@@ -269,7 +269,7 @@ std::optional<int> Handle(const DecoderEvent &event, const StreamDecoder &decode
                             " frames; later ones are not saved");
     if (!options.save.empty())
         if (const FileOutcome saved = SavePattern(options.save, decoder.Frame());
-            saved != PatternFileResult::Ok) {
+            saved != FileResult::Ok) {
             Report(session, "can't write " + options.save + ": " + std::strerror(saved.error));
             session.saveFailed = true;
         }
@@ -314,7 +314,7 @@ int SaveRecording(Session &session, int status) {
     if (path.empty() || session.recording.Count() == 0)
         return status;
     const FileOutcome saved = SaveSequence(path, session.recording.Recorded());
-    if (saved == WriteResult::Ok)
+    if (saved == FileResult::Ok)
         return status;
     Report(session, "can't write " + path + ": " + std::strerror(saved.error));
     return 1;

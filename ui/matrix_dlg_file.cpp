@@ -63,7 +63,7 @@ void CMatrixDlg::LoadFile(const QString &path) {
     std::string text;
     const FileOutcome read = ReadSequenceText(QFile::encodeName(path).toStdString(), text);
     ReportFile(path, read);
-    if (read != PatternFileResult::Ok)
+    if (read != FileResult::Ok)
         return;
     SequenceLoad load;
     Change([&](Sequence &sequence) { load = DecodeSequence(text, sequence); });
@@ -87,7 +87,7 @@ bool CMatrixDlg::Save() {
     const FileOutcome outcome =
         SaveSequence(QFile::encodeName(path).toStdString(), m_editor.Synced());
     ReportFile(path, outcome);
-    if (outcome != PatternFileResult::Ok)
+    if (outcome != FileResult::Ok)
         return false;
     MarkSaved();
     m_lastFile = QFileInfo(path).absoluteFilePath();
@@ -102,10 +102,10 @@ QString CMatrixDlg::LastFolder() const {
 }
 
 void CMatrixDlg::ReportFile(const QString &path, const FileOutcome &outcome) {
-    if (outcome == WriteResult::Ok)
+    if (outcome == FileResult::Ok)
         return;
     m_modals.ShowMessage(this,
-                         outcome == WriteResult::OpenFailed
+                         outcome == FileResult::OpenFailed
                              ? QStringLiteral("ERROR CAN'T OPEN FILE")
                              : QStringLiteral("ERROR CAN'T WRITE FILE"),
                          MessageIcon::None,

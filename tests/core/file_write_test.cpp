@@ -100,12 +100,12 @@ TEST(WriteFileReplacing, WritesExactlyTheBytesGivenOverAnyOldFile) {
     for (const std::string &bytes : {Binary(300), std::string("\0\r\n\x89PNG", 7),
                                      Binary(3 * 1024 * 1024 + 17), std::string()}) {
         SCOPED_TRACE(bytes.size());
-        ASSERT_EQ(WriteFileReplacing(path.string(), bytes), WriteResult::Ok);
+        ASSERT_EQ(WriteFileReplacing(path.string(), bytes), FileResult::Ok);
         EXPECT_EQ(ReadFile(path), bytes);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
     EXPECT_EQ(WriteFileReplacing((fs::path(folder) / "missing/export.c").string(), "x"),
-              WriteResult::OpenFailed);
+              FileResult::OpenFailed);
     fs::remove_all(folder);
 }
 
@@ -127,9 +127,9 @@ TEST(WriteFileReplacing, NewContentIsNeverOpenToMoreUsersThanTheOldFile) {
         ASSERT_EQ(::chmod(path.c_str(), old), 0);
         g_modesBeforeChmod.clear();
         const mode_t umask = ::umask(0);
-        const WriteResult result = WriteFileReplacing(path.string(), "new");
+        const FileResult result = WriteFileReplacing(path.string(), "new");
         ::umask(umask);
-        ASSERT_EQ(result, WriteResult::Ok);
+        ASSERT_EQ(result, FileResult::Ok);
         ASSERT_EQ(g_modesBeforeChmod.size(), 1u);
         EXPECT_EQ(g_modesBeforeChmod[0] & 077, 0u);
         struct stat st {};
@@ -197,7 +197,7 @@ std::string SaveOnFullDisk(const std::string &disk, bool inPlace) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
         return "skip: cannot become user nobody";
     const FileOutcome outcome = WriteFileReplacing(path.string(), Binary(16 * 1024));
-    return std::string(outcome == WriteResult::WriteFailed ? "WriteFailed" : "not WriteFailed") +
+    return std::string(outcome == FileResult::WriteFailed ? "WriteFailed" : "not WriteFailed") +
            ", " + std::strerror(outcome.error) +
            (ReadFile(path) == old ? ", old file whole" : ", old file changed") +
            (NamesIn(folder) == std::vector<std::string>{"old.pat"} ? "" : ", debris left");
@@ -271,12 +271,12 @@ TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
         const FileOutcome outcome = WriteFileReplacing((folder / c.path).string(), "new");
         const int linked = PlaceLink(placed, "/dev/null");
         if (c.followed) {
-            EXPECT_EQ(outcome, WriteResult::Ok);
+            EXPECT_EQ(outcome, FileResult::Ok);
             EXPECT_EQ(ReadFile(folder / "victim/new.pat"), "new");
             EXPECT_EQ(linked, 0);
             EXPECT_EQ(fs::read_symlink(folder / "victim/device"), "/dev/null");
         } else {
-            EXPECT_EQ(outcome, WriteResult::OpenFailed);
+            EXPECT_EQ(outcome, FileResult::OpenFailed);
             EXPECT_EQ(outcome.error, EACCES);
             EXPECT_EQ(linked, EACCES);
             EXPECT_TRUE(fs::is_empty(folder / "victim"));

@@ -185,7 +185,7 @@ TEST(LoadPattern, ReadsEntriesAtFixedStepsFromTheFirstLine) {
         SCOPED_TRACE(c.name);
         WriteFile(path, c.content);
         DotMatrixFrame frame = AllLit();
-        ASSERT_EQ(LoadPattern(path, frame), PatternFileResult::Ok);
+        ASSERT_EQ(LoadPattern(path, frame), FileResult::Ok);
 
         ColumnSequence expected;
         expected.fill(0xFE);
@@ -217,7 +217,7 @@ TEST(LoadPattern, HandEditedFixtureLoadsDotByDot) {
         "#...# ..#..", "#...# ..#..", "#...# .###.",
     };
     DotMatrixFrame frame = AllLit();
-    ASSERT_EQ(LoadPattern(FIXTURE_DIR "/hand_edited.pat", frame), PatternFileResult::Ok);
+    ASSERT_EQ(LoadPattern(FIXTURE_DIR "/hand_edited.pat", frame), FileResult::Ok);
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)
             for (int column = 0; column < kColumns; ++column) {
@@ -244,7 +244,7 @@ TEST(LoadPattern, RefusesWhatItCannotOpenAndLeavesTheFrame) {
         SCOPED_TRACE(c.path);
         DotMatrixFrame frame = before;
         const FileOutcome outcome = LoadPattern(c.path, frame);
-        EXPECT_EQ(outcome, PatternFileResult::OpenFailed);
+        EXPECT_EQ(outcome, FileResult::OpenFailed);
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(frame, before);
     }
@@ -258,7 +258,7 @@ TEST(LoadPattern, ReadOnlyFileLoads) {
     // Root may open any file for writing, so the load runs as an unprivileged user.
     const int status = InChild(true, [&] {
         DotMatrixFrame frame;
-        const bool ok = LoadPattern(path, frame) == PatternFileResult::Ok &&
+        const bool ok = LoadPattern(path, frame) == FileResult::Ok &&
                         frame.EncodeColumn(0, 0) == 0x80 && frame.EncodeColumn(0, 1) == 0x40;
         return ok ? 0 : 1;
     });
@@ -298,14 +298,14 @@ TEST(LoadPattern, AFirstLineThatNeverEndsLoadsWhatCameWithoutHanging) {
         ASSERT_EQ(::write(source.writer, "0x80,0x4", 8), 8);
         auto load = std::async(std::launch::async, [&] {
             DotMatrixFrame frame = AllLit();
-            const PatternFileResult result = LoadPattern(source.path, frame);
+            const FileResult result = LoadPattern(source.path, frame);
             return std::pair(result, frame);
         });
         const bool ended = load.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
         ::close(source.writer); // ends a load that hangs, so that the test can report it
         ASSERT_TRUE(ended) << "LOAD still waits for the end of the line";
         const auto [result, frame] = load.get();
-        EXPECT_EQ(result, PatternFileResult::Ok);
+        EXPECT_EQ(result, FileResult::Ok);
         EXPECT_EQ(frame.EncodeColumn(0, 0), 0x80);
         EXPECT_EQ(frame.EncodeColumn(0, 1), 0x40);
         EXPECT_EQ(frame.EncodeColumn(0, 2), 0xFE);
@@ -318,7 +318,7 @@ TEST(LoadPattern, FifoWithoutWriterReadsAsEmpty) {
     const std::string path = folder / "fifo";
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     DotMatrixFrame frame = AllLit();
-    EXPECT_EQ(LoadPattern(path, frame), PatternFileResult::Ok);
+    EXPECT_EQ(LoadPattern(path, frame), FileResult::Ok);
     EXPECT_EQ(frame, AllLit());
 }
 
@@ -326,13 +326,13 @@ TEST(SavePattern, WritesFortyUpperCaseEntriesInColumnSequenceOrder) {
     TempFolder folder;
     const std::string path = folder / "out.pat";
 
-    ASSERT_EQ(SavePattern(path, DotMatrixFrame{}), PatternFileResult::Ok);
+    ASSERT_EQ(SavePattern(path, DotMatrixFrame{}), FileResult::Ok);
     EXPECT_EQ(ReadFile(path), Repeat("0x00,", 40));
 
     DotMatrixFrame one;
     one.Toggle(1, 2, 0); // cell 1 column 0 is entry 5
     one.Toggle(7, 6, 4); // the last entry
-    ASSERT_EQ(SavePattern(path, one), PatternFileResult::Ok);
+    ASSERT_EQ(SavePattern(path, one), FileResult::Ok);
     EXPECT_EQ(ReadFile(path), Repeat("0x00,", 5) + "0x20," + Repeat("0x00,", 33) + "0x02,");
 }
 
@@ -342,10 +342,10 @@ TEST(SavePattern, SaveThenLoadGivesTheSameFrame) {
     std::mt19937 random(20240501);
     for (int i = 0; i < 50; ++i) {
         const DotMatrixFrame frame = RandomFrame(random);
-        ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+        ASSERT_EQ(SavePattern(path, frame), FileResult::Ok);
         EXPECT_TRUE(IsSavedForm(ReadFile(path))) << ReadFile(path);
         DotMatrixFrame loaded = AllLit();
-        ASSERT_EQ(LoadPattern(path, loaded), PatternFileResult::Ok);
+        ASSERT_EQ(LoadPattern(path, loaded), FileResult::Ok);
         EXPECT_EQ(loaded, frame) << "frame " << i;
     }
     EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"round.pat"});
@@ -360,7 +360,7 @@ TEST(SavePattern, ReplacedFileKeepsItsModeAndIsCutTo200Bytes) {
         const std::string path = folder / "old.pat";
         WriteFile(path, std::string(1000, 'x'));
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+        ASSERT_EQ(SavePattern(path, frame), FileResult::Ok);
         EXPECT_EQ(ModeOf(path), mode);
         EXPECT_EQ(ReadFile(path), FormatPattern(frame));
         ::unlink(path.c_str());
@@ -368,9 +368,9 @@ TEST(SavePattern, ReplacedFileKeepsItsModeAndIsCutTo200Bytes) {
 
     const mode_t old = ::umask(027);
     const std::string fresh = folder / "new.pat";
-    const PatternFileResult result = SavePattern(fresh, frame);
+    const FileResult result = SavePattern(fresh, frame);
     ::umask(old);
-    ASSERT_EQ(result, PatternFileResult::Ok);
+    ASSERT_EQ(result, FileResult::Ok);
     EXPECT_EQ(ModeOf(fresh), mode_t(0640));
 }
 
@@ -392,14 +392,14 @@ TEST(SavePattern, FollowsSymbolicLinksAndKeepsThem) {
     for (const std::string &link : {relative, chained}) {
         SCOPED_TRACE(link);
         const DotMatrixFrame frame = RandomFrame(random);
-        ASSERT_EQ(SavePattern(link, frame), PatternFileResult::Ok);
+        ASSERT_EQ(SavePattern(link, frame), FileResult::Ok);
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(ReadFile(real), FormatPattern(frame));
         EXPECT_EQ(ModeOf(real), mode_t(0600));
     }
     EXPECT_EQ(fs::read_symlink(relative), "../real/target.pat");
 
-    ASSERT_EQ(SavePattern(dangling, DotMatrixFrame{}), PatternFileResult::Ok);
+    ASSERT_EQ(SavePattern(dangling, DotMatrixFrame{}), FileResult::Ok);
     EXPECT_TRUE(fs::is_symlink(dangling));
     EXPECT_EQ(ReadFile(folder / "links/created.pat"), Repeat("0x00,", 40));
 }
@@ -429,7 +429,7 @@ TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         const FileOutcome outcome = SavePattern(c.path, frame);
-        EXPECT_EQ(outcome, PatternFileResult::OpenFailed);
+        EXPECT_EQ(outcome, FileResult::OpenFailed);
         EXPECT_EQ(outcome.error, c.error);
     }
     EXPECT_EQ(ReadFile(readOnly), "keep me");
@@ -456,9 +456,9 @@ TEST(SavePattern, WritesInPlaceWhereTheFolderIsLockedAndRefusesWhatItMayNotWrite
     ASSERT_EQ(::chmod(notMine.c_str(), 0464), 0);
 
     const int status = InChild(true, [&] {
-        int failures = SavePattern(inLocked, AllLit()) != PatternFileResult::Ok;
+        int failures = SavePattern(inLocked, AllLit()) != FileResult::Ok;
         for (const std::string &path : {folder / "locked/new.pat", notMine})
-            failures += SavePattern(path, AllLit()) != PatternFileResult::OpenFailed;
+            failures += SavePattern(path, AllLit()) != FileResult::OpenFailed;
         return failures;
     });
     if (status == kNoDrop)
@@ -498,7 +498,7 @@ TEST(SavePattern, AFileSizeLimitIsAWriteFailureThatKeepsTheOldFile) {
         });
         if (status == kNoDrop)
             GTEST_SKIP() << "cannot become user nobody";
-        EXPECT_EQ(status, static_cast<int>(PatternFileResult::WriteFailed));
+        EXPECT_EQ(status, static_cast<int>(FileResult::WriteFailed));
         EXPECT_EQ(ReadFile(path), old);
         EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"old.pat"});
     }
@@ -534,7 +534,7 @@ TEST(SavePattern, FollowsAPlantedLinkOnlyWhereNobodyElseCouldPlantIt) {
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
 
         EXPECT_EQ(SavePattern(link, AllLit()),
-                  c.followed ? PatternFileResult::Ok : PatternFileResult::OpenFailed);
+                  c.followed ? FileResult::Ok : FileResult::OpenFailed);
         EXPECT_EQ(ReadFile(victim), c.followed ? FormatPattern(AllLit()) : "keep me");
         EXPECT_TRUE(fs::is_symlink(link));
     }
@@ -544,7 +544,7 @@ TEST(SavePattern, DeviceThatTakesNothingIsAWriteFailure) {
     if (!fs::is_character_file("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     const FileOutcome outcome = SavePattern("/dev/full", AllLit());
-    EXPECT_EQ(outcome, PatternFileResult::WriteFailed);
+    EXPECT_EQ(outcome, FileResult::WriteFailed);
     EXPECT_EQ(outcome.error, ENOSPC);
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
@@ -553,13 +553,13 @@ TEST(SavePattern, FifoIsWrittenInPlaceOrRefusedWithoutReader) {
     TempFolder folder;
     const std::string path = folder / "fifo";
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    EXPECT_EQ(SavePattern(path, AllLit()), PatternFileResult::OpenFailed);
+    EXPECT_EQ(SavePattern(path, AllLit()), FileResult::OpenFailed);
 
     const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     std::mt19937 random(9);
     const DotMatrixFrame frame = RandomFrame(random);
-    EXPECT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+    EXPECT_EQ(SavePattern(path, frame), FileResult::Ok);
     char received[512];
     const ssize_t got = ::read(reader, received, sizeof received);
     ::close(reader);
@@ -579,9 +579,9 @@ TEST(SavePattern, Utf8NamesAndLongNestedPathsWork) {
 
     std::mt19937 random(13);
     const DotMatrixFrame frame = RandomFrame(random);
-    ASSERT_EQ(SavePattern(path, frame), PatternFileResult::Ok);
+    ASSERT_EQ(SavePattern(path, frame), FileResult::Ok);
     DotMatrixFrame loaded;
-    ASSERT_EQ(LoadPattern(path, loaded), PatternFileResult::Ok);
+    ASSERT_EQ(LoadPattern(path, loaded), FileResult::Ok);
     EXPECT_EQ(loaded, frame);
 }
 

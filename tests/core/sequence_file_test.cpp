@@ -99,7 +99,7 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
               FormatPattern(frame) + "\n" + FormatPattern(AllLit()) + " 40ms\nloop\n");
 
     ScratchFile file;
-    ASSERT_EQ(SaveSequence(file.Path(), two), PatternFileResult::Ok);
+    ASSERT_EQ(SaveSequence(file.Path(), two), FileResult::Ok);
     EXPECT_EQ(file.Read(), FormatSequence(two));
 }
 
@@ -115,14 +115,14 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
         saved.SetLoop(random() & 1);
         const bool throughFile = round % 10 == 0;
         if (throughFile) {
-            ASSERT_EQ(SaveSequence(file.Path(), saved), PatternFileResult::Ok);
+            ASSERT_EQ(SaveSequence(file.Path(), saved), FileResult::Ok);
         }
         const std::string text = throughFile ? file.Read() : FormatSequence(saved);
 
         Sequence loaded;
         const SequenceLoad load =
             throughFile ? LoadSequence(file.Path(), loaded) : DecodeSequence(text, loaded);
-        EXPECT_EQ(load.result, PatternFileResult::Ok);
+        EXPECT_EQ(load.result, FileResult::Ok);
         EXPECT_EQ(load.unreadLine, 0u) << load.reason;
         EXPECT_TRUE(loaded.SameFrames(saved)) << FormatSequence(loaded);
         EXPECT_EQ(loaded.Loop(), saved.Count() > 1 && saved.Loop());
@@ -130,7 +130,7 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
 
         DotMatrixFrame first = AllLit();
         if (throughFile) {
-            ASSERT_EQ(LoadPattern(file.Path(), first), PatternFileResult::Ok);
+            ASSERT_EQ(LoadPattern(file.Path(), first), FileResult::Ok);
         } else {
             EXPECT_EQ(DecodePatternLine(text, first), kColumnCodes);
         }
@@ -247,7 +247,7 @@ TEST(SequenceFile, LaterLinesLoadUpToTheFirstThatIsNoFrame) {
         sequence.GoTo(3);
         sequence.SetLoop(!c.loop);
         const SequenceLoad load = DecodeSequence(c.text, sequence);
-        EXPECT_EQ(load.result, PatternFileResult::Ok);
+        EXPECT_EQ(load.result, FileResult::Ok);
         EXPECT_EQ(load.unreadLine, c.unreadLine);
         EXPECT_NE(load.reason.find(c.reason), std::string::npos) << load.reason;
         ASSERT_EQ(sequence.Count(), c.frames);
@@ -298,7 +298,7 @@ TEST(SequenceFile, EndlessFileIsReadOnlyToItsBound) {
     Sequence sequence({TimedFrame{AllLit()}, TimedFrame{}});
     // One line with no line feed, a pattern file: a NUL at the first digit changes no dot of the
     // frame shown.
-    EXPECT_EQ(LoadSequence("/dev/zero", sequence).result, PatternFileResult::Ok);
+    EXPECT_EQ(LoadSequence("/dev/zero", sequence).result, FileResult::Ok);
     EXPECT_EQ(sequence, Sequence({TimedFrame{AllLit()}}));
 }
 
@@ -309,7 +309,7 @@ TEST(SequenceFile, FileThatCannotBeOpenedLeavesTheSequence) {
          {::testing::TempDir() + "orvane-no-such-file", ::testing::TempDir(), std::string()}) {
         SCOPED_TRACE(path);
         Sequence sequence = before;
-        EXPECT_EQ(LoadSequence(path, sequence).result, PatternFileResult::OpenFailed);
+        EXPECT_EQ(LoadSequence(path, sequence).result, FileResult::OpenFailed);
         EXPECT_EQ(sequence, before);
     }
 }

@@ -225,7 +225,7 @@ TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
 Sequence Loaded(const std::string &path) {
     Sequence sequence;
     const SequenceLoad load = LoadSequence(path, sequence);
-    EXPECT_EQ(load.result, PatternFileResult::Ok);
+    EXPECT_EQ(load.result, FileResult::Ok);
     EXPECT_EQ(load.unreadLine, 0u) << load.reason;
     return sequence;
 }
@@ -408,7 +408,7 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
     Sequence sequence = *ScrollingText("Hi");
     sequence.SetFrame(3, {sequence.At(3).frame, 450});
     const std::string file = Path("hi.seq");
-    ASSERT_EQ(SaveSequence(file, sequence), WriteResult::Ok);
+    ASSERT_EQ(SaveSequence(file, sequence), FileResult::Ok);
     struct Case {
         std::vector<std::string> options;
         int scale;
@@ -519,7 +519,7 @@ TEST_F(ProgramsTest, TheDisplayReportsABrokenStreamAndTakesTheNextOne) {
     EXPECT_EQ(display.Err(), "orvane-display: byte 0x58 'X' at offset 4 (stream byte 5): expected "
                              "DC3 (0x13)\n");
     DotMatrixFrame frame;
-    ASSERT_EQ(LoadPattern(Path("saved.pat"), frame), PatternFileResult::Ok);
+    ASSERT_EQ(LoadPattern(Path("saved.pat"), frame), FileResult::Ok);
     EXPECT_EQ(frame.EncodeColumn(0, 0), 0xFE);
     EXPECT_EQ(FormatPattern(frame).substr(5), Repeat("0x00,", 39));
 }
@@ -545,7 +545,7 @@ TEST_F(ProgramsTest, TheDisplayListensOnAGivenDevice) {
 
     EXPECT_EQ(display.Finish(), 0) << display.Err();
     DotMatrixFrame got;
-    ASSERT_EQ(LoadPattern(Path("got.pat"), got), PatternFileResult::Ok);
+    ASSERT_EQ(LoadPattern(Path("got.pat"), got), FileResult::Ok);
     EXPECT_EQ(got, frame);
 }
 
@@ -867,7 +867,7 @@ TEST_F(ProgramsTest, ShowAndCodesPrintEveryFrameOfASequence) {
     std::string frameShows[2];
     for (int i = 0; i < 2; ++i) {
         const std::string file = Path("frame" + std::to_string(i) + ".pat");
-        ASSERT_EQ(SavePattern(file, animation.At(i).frame), PatternFileResult::Ok);
+        ASSERT_EQ(SavePattern(file, animation.At(i).frame), FileResult::Ok);
         frameShows[i] = RunProgram(kCli, {"show", file}).out;
         ASSERT_EQ(frameShows[i].size(), 7u * 48) << frameShows[i];
     }
@@ -960,7 +960,7 @@ TEST_F(ProgramsTest, PlayIntoTheDisplayGivesBackTheSameSequence) {
     constexpr int kToleranceMs = 40;
     const Sequence animation = Animation();
     const std::string file = Path("animation.txt");
-    ASSERT_EQ(SaveSequence(file, animation), WriteResult::Ok);
+    ASSERT_EQ(SaveSequence(file, animation), FileResult::Ok);
     const std::string saved = Path("saved.txt");
     ChildProcess display(kDisplay, {"--save-all", saved}, kPlainLocale);
     const std::string device = display.ReadLine();
@@ -980,7 +980,7 @@ TEST_F(ProgramsTest, PlayIntoTheDisplayGivesBackTheSameSequence) {
 
     Sequence got;
     const SequenceLoad load = LoadSequence(saved, got);
-    ASSERT_EQ(load.result, WriteResult::Ok);
+    ASSERT_EQ(load.result, FileResult::Ok);
     ASSERT_EQ(load.unreadLine, 0u) << load.reason;
     ASSERT_EQ(got.Count(), 2 * animation.Count());
     for (std::size_t i = 0; i < got.Count(); ++i) {
@@ -1001,7 +1001,7 @@ TEST_F(ProgramsTest, PlayStoppedBySignalGivesThePortBack) {
     Sequence slow = Animation();
     slow.SetCurrentDuration(kMaxDurationMs);
     const std::string file = Path("slow.txt");
-    ASSERT_EQ(SaveSequence(file, slow), WriteResult::Ok);
+    ASSERT_EQ(SaveSequence(file, slow), FileResult::Ok);
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
         PseudoTerminal pty;
@@ -1056,7 +1056,7 @@ TEST_F(ProgramsTest, TheDisplayRedrawsInPlaceOnATerminal) {
     const std::size_t last = drawn.rfind("Frame 8  ");
     ASSERT_NE(last, std::string::npos) << drawn;
     const std::string lastFile = Path("last.pat");
-    ASSERT_EQ(SavePattern(lastFile, animation.At(3).frame), PatternFileResult::Ok);
+    ASSERT_EQ(SavePattern(lastFile, animation.At(3).frame), FileResult::Ok);
     const std::string header = drawn.substr(last, drawn.find('\n', last) - last);
     EXPECT_NE(header.find(" fps\x1b[K"), std::string::npos) << header;
     // Line wrapping is off while a frame is drawn, and on again after each.

@@ -22,7 +22,7 @@ Sequence Loaded() {
 
 void LoadInto(WindowFixture &w, const QTemporaryDir &dir) {
     const QString path = dir.filePath("start");
-    QVERIFY(SaveSequence(path.toStdString(), Loaded()) == PatternFileResult::Ok);
+    QVERIFY(SaveSequence(path.toStdString(), Loaded()) == FileResult::Ok);
     w.dlg->LoadFile(path);
     w.dlg->OnGoToFrame(1);
     QVERIFY(w.modals.messages.empty());

@@ -101,7 +101,7 @@ private slots:
     void undoAndRedoAcrossKindsOfChange() {
         QTemporaryDir dir;
         const QString file = dir.filePath("p");
-        QVERIFY(SavePattern(file.toStdString(), Pattern()) == WriteResult::Ok);
+        QVERIFY(SavePattern(file.toStdString(), Pattern()) == FileResult::Ok);
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));

@@ -313,7 +313,7 @@ private slots:
         QFETCH(bool, dirty);
         QTemporaryDir dir;
         const QString file = dir.filePath("p");
-        QVERIFY(SavePattern(file.toStdString(), Pattern()) == WriteResult::Ok);
+        QVERIFY(SavePattern(file.toStdString(), Pattern()) == FileResult::Ok);
         for (const bool closeBox : {false, true}) {
             WindowFixture w;
             w.dlg->show();
@@ -377,7 +377,7 @@ private slots:
             QCOMPARE(int(w.modals.messages.size()), boxes);
             DotMatrixFrame saved;
             const bool written =
-                LoadPattern(dir.filePath("saved").toStdString(), saved) == PatternFileResult::Ok;
+                LoadPattern(dir.filePath("saved").toStdString(), saved) == FileResult::Ok;
             QCOMPARE(written, answer == int(UnsavedChoice::Save) && ends);
             if (written) {
                 QCOMPARE(saved, w.frame);

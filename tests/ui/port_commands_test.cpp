@@ -245,7 +245,7 @@ private slots:
         QVERIFY(display.waitForFinished(5000));
         QCOMPARE(display.exitCode(), 0);
         DotMatrixFrame back;
-        QVERIFY(LoadPattern(received.toStdString(), back) == WriteResult::Ok);
+        QVERIFY(LoadPattern(received.toStdString(), back) == FileResult::Ok);
         QCOMPARE(back, w.frame);
         qunsetenv("ORVANE_COM4");
     }

@@ -72,7 +72,7 @@ CMatrixDlg *MainWindow() {
             // A GIF of the most frames at the largest scale takes most of a minute to make.
             const std::string path = "/tmp/orvane-window-exit-" + std::to_string(::getpid());
             if (SaveSequence(path, Sequence(std::vector<TimedFrame>(
-                                       kMaxFrames, {DotMatrixFrame(), 100}))) != WriteResult::Ok)
+                                       kMaxFrames, {DotMatrixFrame(), 100}))) != FileResult::Ok)
                 ::_exit(5);
             dlg->LoadFile(QString::fromStdString(path));
             ::unlink(path.c_str());
