@@ -1,78 +1,12 @@
 #include "link/display_protocol.h"
 
 #include "core/printable_text.h"
-#include "link/network_port.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr std::uint32_t kLeastReply = 3;
-
-std::string Hint(std::uint32_t error, const std::vector<SerialDevice> &present) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "Your account may not use serial ports. Add it to the dialout group "
-               "(sudo adduser $USER dialout), then log in again.";
-    case EBUSY:
-#if EWOULDBLOCK != EBUSY
-    case EWOULDBLOCK:
-#endif
-        return "Another program holds this port. Close it, then open the port again.";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO: {
-        if (present.empty())
-            return "No serial devices were found on this machine.";
-        std::string text = "Serial devices on this machine:";
-        for (const SerialDevice &d : present)
-            text +=
-                "\n    " + d.device + " (" +
-                (d.listName.empty() ? "no list entry; set ORVANE_COMn=" + d.device : d.listName) +
-                ")";
-        return text;
-    }
-    case ENOTTY:
-        return "This device is not a serial port.";
-    case EIO:
-        return "The device went away: it was unplugged, or the program behind it stopped.";
-    default:
-        return "";
-    }
-}
-
-// The usual causes for a network port; the serial hints would point at the wrong machine.
-std::string NetworkHint(std::uint32_t error) {
-    switch (error) {
-    case EINVAL:
-        return "A network port is rfc2217://HOST:PORT or socket://HOST:PORT: HOST a name, an "
-               "IPv4 address or an IPv6 address in brackets, PORT a number from 1 to 65535.";
-    case kUnknownHost:
-        return "No host of that name is known. Check the name, or give the host's address.";
-    case EAGAIN:
-        return "The name server did not answer. Try again, or give the host's address.";
-    case ECONNREFUSED:
-        return "Nothing listens on that port. Check that ser2net runs there with an accepter on "
-               "this port.";
-    case kNoConnection:
-        return "No connection within " + std::to_string(kConnectLimit.count()) +
-               " s: the host is down or out of reach, or a firewall drops the connection.";
-    case kNoComPortServer:
-        return "The server did not agree to RFC 2217 (telnet COM-PORT-OPTION and BINARY). Its "
-               "accepter must be telnet(rfc2217); a raw accepter takes socket://.";
-    case kSettingRefused:
-        return "The server did not take the line settings: 115200 baud, 8 data bits, no parity, "
-               "2 stop bits, no flow control.";
-    case EIO:
-    case EPIPE:
-    case ECONNRESET:
-        return "The server closed the connection: another client may hold the line.";
-    default:
-        return "";
-    }
-}
 
 void Count(UploadOutcome &outcome, std::uint32_t error) {
     if (error == 0)
@@ -148,37 +82,6 @@ std::uint32_t ConnectDevice(SerialPort &port, const std::string &device) {
         port.detectionStatus = kDeviceNotFound;
     }
     return error;
-}
-
-std::string OpenFailureMessage(const std::string &portName) {
-    return "ERROR , enable to open port " + portName + " ";
-}
-
-std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
-                              const std::vector<SerialDevice> &present) {
-    if (NamesNetworkPort(device)) {
-        std::string text =
-            "Address: " + device + "\nReason: " +
-            (error == kUnknownHost ? "Unknown host" : std::strerror(static_cast<int>(error)));
-        if (const std::string hint = NetworkHint(error); !hint.empty())
-            text += "\n" + hint;
-        return text;
-    }
-    std::string text =
-        device.empty() ? "Device: none (this entry names no serial device)" : "Device: " + device;
-    text += "\nReason: " + std::string(std::strerror(static_cast<int>(error)));
-    if (const std::string hint = Hint(error, present); !hint.empty())
-        text += "\n" + hint;
-    return text;
-}
-
-std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error) {
-    if (choice.entry < 0 && choice.device.empty())
-        return "\"" + choice.name +
-               "\" is neither an entry of the list nor a device path.\nType an entry such as "
-               "COM4, the full path of a device such as /dev/ttyUSB0, or a network port such as "
-               "rfc2217://HOST:PORT.";
-    return FormatOpenFailure(choice.device, error, ListSerialDevices());
 }
 
 std::string PrintableStatus(const std::string &status) {

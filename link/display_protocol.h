@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/frame.h"
-#include "link/port_names.h"
 #include "link/serial_port.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // The bytes exchanged with the display, and the Open Port command around them. The display
 // protocol has no acknowledgement or retry, so a byte that fails is lost and the exchange goes on;
@@ -76,24 +74,6 @@ void Disconnect(SerialPort &port);
 // probed (ProbeDisplay); on failure its handle is kInvalidHandle, no port is open and
 // detectionStatus is kDeviceNotFound.
 std::uint32_t ConnectDevice(SerialPort &port, const std::string &device);
-
-// The message that reports a failed Open Port of the named port.
-std::string OpenFailureMessage(const std::string &portName);
-
-// The details under the open-failure message, one item a line: the device tried (or that the
-// entry names none), the system's reason for error, and for the usual causes a hint: the dialout
-// group for EACCES and EPERM, another program for EBUSY and EWOULDBLOCK, the present devices with
-// the list entry of each for ENOENT, ENODEV and ENXIO, not a serial port for ENOTTY, a device
-// that went away for EIO. For a network port name the first line is the address, and the
-// reasons and hints are those of a connection (link/network_port.h): an unknown host, nothing
-// listening, no answer within the bound, a server that does not speak RFC 2217 or refused a
-// setting, a server that closed the connection.
-std::string FormatOpenFailure(const std::string &device, std::uint32_t error,
-                              const std::vector<SerialDevice> &present);
-
-// FormatOpenFailure for the chosen device and the devices present now. Text that is neither a
-// list entry nor a device path is named as such, with what the field takes instead.
-std::string DescribeOpenFailure(const PortChoice &choice, std::uint32_t error);
 
 // The status with every byte outside printable ASCII, and the backslash, written as an escape:
 // \r, \n, \t, \\ or \xHH. The result is plain ASCII, safe for any single-line display.

@@ -8,6 +8,7 @@
 #include "core/sequence_file.h"
 #include "core/typed_text.h"
 #include "link/display_protocol.h"
+#include "link/open_failure.h"
 #include "link/port_names.h"
 #include "link/process_setup.h"
 #include "link/sequence_player.h"
@@ -25,7 +26,6 @@
 #include <filesystem>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -35,7 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -493,6 +492,18 @@ std::vector<std::string> TakePortOptions(const std::vector<std::string> &args,
     return rest;
 }
 
+// The window's message, then its details on the same line: every error is one line.
+std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
+    std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
+    for (const std::string *item : {&failure.reason, &failure.hint})
+        if (!item->empty())
+            text += "; " + *item;
+    // The hint that introduces the devices ends with a colon.
+    for (std::size_t i = 0; i < failure.devices.size(); ++i)
+        text += (i == 0 ? " " : "; ") + failure.devices[i];
+    return text;
+}
+
 // Opens and probes the port into g_port; returns the device. Fails when it does not open, and
 // when no display answers unless forced.
 std::string Connect(const PortOptions &options) {
@@ -503,16 +514,8 @@ std::string Connect(const PortOptions &options) {
     CatchStopSignals();
     const std::uint32_t error = ConnectDevice(g_port, device);
     StopIfSignalled();
-    if (error != 0) {
-        // The window's message, then its details on the same line: every error is one line.
-        std::string text = OpenFailureMessage(options.name) + "-";
-        std::istringstream details(FormatOpenFailure(device, error, ListSerialDevices()));
-        for (std::string line; std::getline(details, line);) {
-            text += text.back() == ':' || text.back() == '-' ? " " : "; ";
-            text += line.substr(std::min(line.find_first_not_of(' '), line.size()));
-        }
-        Failure(text);
-    }
+    if (error != 0)
+        Failure(OpenFailureLine(options.name, OpenFailureOf(device, error, ListSerialDevices())));
     if (g_port.detectionStatus == kDeviceNotFound) {
         if (!options.force)
             Failure("no display answered on " + device + "; nothing sent");

@@ -2,9 +2,11 @@
 #include "ui/matrix_dlg.h"
 
 #include "link/display_protocol.h"
+#include "link/open_failure.h"
 #include "link/port_names.h"
 #include "link/serial_port.h"
 #include "ui/modals.h"
+#include "ui/open_failure_details.h"
 #include "ui/port_list.h"
 
 void CMatrixDlg::OnTest() {
@@ -55,5 +57,5 @@ void CMatrixDlg::OnOpenPort() {
     if (error != 0)
         m_modals.ShowMessage(this, QString::fromStdString(OpenFailureMessage(choice.name)),
                              MessageIcon::Warning,
-                             QString::fromStdString(DescribeOpenFailure(choice, error)));
+                             OpenFailureDetails(DescribeOpenFailure(choice, error)));
 }

@@ -1,4 +1,5 @@
 #include "link/display_protocol.h"
+#include "link/port_names.h"
 #include "tests/core/picture.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/write_counter.h"
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -287,43 +287,6 @@ TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "0x00,");
     EXPECT_EQ(std::filesystem::last_write_time(plainFile), before);
     std::filesystem::remove_all(folder);
-}
-
-TEST(Display, OpenFailureDetailsNameTheDeviceTheReasonAndAHint) {
-    const std::vector<SerialDevice> present = {{"/dev/ttyUSB0", "COM5"}, {"/dev/ttyS7", ""}};
-    struct Case {
-        const char *name;
-        std::string device;
-        std::uint32_t error;
-        std::vector<SerialDevice> present;
-        std::vector<std::string> mentions;
-        int lines;
-    };
-    const Case cases[] = {
-        {"permission", "/dev/ttyS3", EACCES, present, {"Device: /dev/ttyS3", "dialout"}, 3},
-        {"busy", "/dev/ttyS3", EBUSY, present, {"Another program"}, 3},
-        {"absent, with devices present",
-         "/dev/ttyS3",
-         ENOENT,
-         present,
-         {"/dev/ttyUSB0 (COM5)", "/dev/ttyS7 (no list entry; set ORVANE_COMn=/dev/ttyS7)"},
-         5},
-        {"absent, with none present", "/dev/ttyACM0", ENXIO, {}, {"No serial devices"}, 3},
-        {"the empty entry", "", ENOENT, {}, {"Device: none"}, 3},
-        {"not a terminal", "/tmp/x", ENOTTY, present, {"not a serial port"}, 3},
-        {"gone", "/dev/ttyUSB0", EIO, present, {"went away"}, 3},
-        {"no hint for other causes", "/dev/ttyS0", EINVAL, present, {"Device: /dev/ttyS0"}, 2},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string text = FormatOpenFailure(c.device, c.error, c.present);
-        EXPECT_NE(text.find(std::string("Reason: ") + std::strerror(static_cast<int>(c.error))),
-                  std::string::npos)
-            << text;
-        for (const std::string &mention : c.mentions)
-            EXPECT_NE(text.find(mention), std::string::npos) << text;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n') + 1, c.lines) << text;
-    }
 }
 
 TEST(Display, PrintableStatusEscapesWhatCannotBeShown) {

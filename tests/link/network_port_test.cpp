@@ -2,6 +2,7 @@
 #include "core/font.h"
 #include "link/display_protocol.h"
 #include "link/network_port.h"
+#include "link/open_failure.h"
 #include "link/serial_port.h"
 #include "tests/link/pseudo_terminal.h"
 #include "tests/link/ser2net_server.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -216,9 +216,11 @@ TEST(NetworkPort, AnAddressThatCannotBeReachedFailsWithinItsBound) {
         EXPECT_EQ(handle, kInvalidHandle);
         EXPECT_LT(took, c.bound + kMargin);
         // The message names the address and a reason of its own, not a serial device's.
-        const std::string text = FormatOpenFailure(c.name, error, {});
-        EXPECT_EQ(text.rfind("Address: " + c.name + "\nReason: ", 0), 0u) << text;
-        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+        const OpenFailure failure = OpenFailureOf(c.name, error, {});
+        EXPECT_EQ(failure.subject, "Address: " + c.name);
+        EXPECT_EQ(failure.reason.rfind("Reason: ", 0), 0u) << failure.reason;
+        EXPECT_NE(failure.hint, "");
+        EXPECT_TRUE(failure.devices.empty());
     }
 }
 
