@@ -1,10 +1,9 @@
 // The refresh pass of the LED field: with nothing changed, with every LED changed, and the naive
 // pass that loads an image and reads the Grid box for every LED. Prints how many times faster
 // than the naive pass the real one is.
+#include "tests/support/led_images.h"
 #include "ui/cled.h"
-#include "ui/images.h"
 #include "ui/led_field.h"
-#include "ui/resource.h"
 
 #include <QApplication>
 #include <QCheckBox>

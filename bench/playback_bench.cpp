@@ -7,8 +7,8 @@
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/sequence_player.h"
-#include "tests/link/pseudo_terminal.h"
-#include "tests/link/write_counter.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/write_counter.h"
 
 #include <benchmark/benchmark.h>
 

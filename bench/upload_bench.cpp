@@ -1,7 +1,7 @@
 #include "link/display_protocol.h"
-#include "tests/link/pseudo_terminal.h"
-#include "tests/link/ser2net_server.h"
-#include "tests/link/write_counter.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/ser2net_server.h"
+#include "tests/support/write_counter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -36,7 +36,10 @@ constexpr QPoint kLampPosition(575, 87);
 constexpr int kTickMs = 100;
 constexpr int kCom4 = 3;
 
-int LampFor(bool portOpen) { return portOpen ? IDB_LAMP_OPEN : IDB_LAMP_CLOSED; }
+// The lamp the surface shows, so the tick draws it only when the port's state changed.
+enum : int { kNoLamp, kLampClosed, kLampOpen };
+
+int LampFor(bool portOpen) { return portOpen ? kLampOpen : kLampClosed; }
 
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
     auto *button = new QPushButton(text, parent);
@@ -187,7 +190,7 @@ void CMatrixDlg::NewSurface() {
     m_surface.setDevicePixelRatio(ratio);
     m_surface.fill(Qt::transparent);
     ::DrawLamp(m_surface, kLampSpot, false);
-    m_lampShown = 0;
+    m_lampShown = kNoLamp;
     m_field.Forget();
 }
 
@@ -203,7 +206,7 @@ QRect CMatrixDlg::DrawLamp() {
     if (lamp == m_lampShown)
         return {};
     m_lampShown = lamp;
-    ::DrawLamp(m_surface, kLampPosition, lamp == IDB_LAMP_OPEN);
+    ::DrawLamp(m_surface, kLampPosition, lamp == kLampOpen);
     return QRect(kLampPosition, QSize(kLampSize, kLampSize));
 }
 

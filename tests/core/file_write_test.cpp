@@ -1,6 +1,8 @@
 #include "core/file_write.h"
 
-#include "folder_names.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,13 +76,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string Binary(std::size_t size) {
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
@@ -90,9 +85,8 @@ std::string Binary(std::size_t size) {
 
 // The exports hand over any bytes: a PNG holds NULs and line ends and may run to many blocks.
 TEST(WriteFileReplacing, WritesExactlyTheBytesGivenOverAnyOldFile) {
-    std::string folder = (fs::temp_directory_path() / "orvane-write-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-    const fs::path path = fs::path(folder) / "export.png";
+    const ScratchFolder folder;
+    const fs::path path = folder.Path() / "export.png";
     {
         std::ofstream old(path, std::ios::binary);
         old << std::string(5000, 'x');
@@ -102,25 +96,17 @@ TEST(WriteFileReplacing, WritesExactlyTheBytesGivenOverAnyOldFile) {
         SCOPED_TRACE(bytes.size());
         ASSERT_EQ(WriteFileReplacing(path.string(), bytes), FileResult::Ok);
         EXPECT_EQ(ReadFile(path), bytes);
-        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()),
+                  1);
     }
-    EXPECT_EQ(WriteFileReplacing((fs::path(folder) / "missing/export.c").string(), "x"),
-              FileResult::OpenFailed);
-    fs::remove_all(folder);
-}
-
-std::string MakeFolder() {
-    std::string folder = (fs::temp_directory_path() / "orvane-write-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return folder;
+    EXPECT_EQ(WriteFileReplacing(folder / "missing/export.c", "x"), FileResult::OpenFailed);
 }
 
 // Nobody but the owner may read the new content before it has the old file's mode, even for the
 // moment between its creation and that change.
 TEST(WriteFileReplacing, NewContentIsNeverOpenToMoreUsersThanTheOldFile) {
-    const std::string folder = MakeFolder();
-    const fs::path path = fs::path(folder) / "private.pat";
+    const ScratchFolder folder;
+    const fs::path path = folder.Path() / "private.pat";
     for (const mode_t old : {mode_t(0600), mode_t(0640), mode_t(0644)}) {
         SCOPED_TRACE(old);
         std::ofstream(path) << "secret";
@@ -136,7 +122,6 @@ TEST(WriteFileReplacing, NewContentIsNeverOpenToMoreUsersThanTheOldFile) {
         ASSERT_EQ(::stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, old);
     }
-    fs::remove_all(folder);
 }
 
 // A save killed in the middle of its write or its sync leaves the old file whole and nothing
@@ -144,8 +129,8 @@ TEST(WriteFileReplacing, NewContentIsNeverOpenToMoreUsersThanTheOldFile) {
 TEST(WriteFileReplacing, ASaveKilledInTheMiddleLeavesTheOldFileAndNoDebris) {
     for (const Stage stage : {Stage::Write, Stage::Sync}) {
         SCOPED_TRACE(stage == Stage::Write ? "killed in the write" : "killed in the sync");
-        const std::string folder = MakeFolder();
-        const fs::path path = fs::path(folder) / "pattern.pat";
+        const ScratchFolder folder;
+        const fs::path path = folder.Path() / "pattern.pat";
         std::ofstream(path) << "old content";
         int stopped[2];
         ASSERT_EQ(::pipe(stopped), 0);
@@ -164,8 +149,7 @@ TEST(WriteFileReplacing, ASaveKilledInTheMiddleLeavesTheOldFileAndNoDebris) {
         ::close(stopped[1]);
 
         EXPECT_EQ(ReadFile(path), "old content");
-        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"pattern.pat"});
-        fs::remove_all(folder);
+        EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"pattern.pat"});
     }
 }
 
@@ -208,13 +192,13 @@ std::string SaveOnFullDisk(const std::string &disk, bool inPlace) {
 TEST(WriteFileReplacing, AFullDiskLeavesTheOldFileWhole) {
     for (const bool inPlace : {false, true}) {
         SCOPED_TRACE(inPlace ? "in place" : "replaced");
-        const std::string disk = MakeFolder();
+        const ScratchFolder disk;
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(report[0]);
-            const std::string said = SaveOnFullDisk(disk, inPlace);
+            const std::string said = SaveOnFullDisk(disk.Path().string(), inPlace);
             [[maybe_unused]] const ssize_t told = __real_write(report[1], said.data(), said.size());
             ::_exit(0);
         }
@@ -225,7 +209,6 @@ TEST(WriteFileReplacing, AFullDiskLeavesTheOldFileWhole) {
             said.append(chunk, static_cast<std::size_t>(got));
         ::close(report[0]);
         ::waitpid(child, nullptr, 0);
-        fs::remove_all(disk);
         if (said.rfind("skip: ", 0) == 0)
             GTEST_SKIP() << said.substr(6);
         EXPECT_EQ(said, std::string("WriteFailed, ") + std::strerror(ENOSPC) + ", old file whole");
@@ -257,7 +240,8 @@ TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = MakeFolder();
+        const ScratchFolder scratch;
+        const fs::path folder = scratch.Path();
         fs::create_directories(folder / "victim");
         fs::create_directories(folder / "shared");
         ASSERT_EQ(::chmod((folder / "shared").c_str(), c.sharedMode), 0);
@@ -282,7 +266,6 @@ TEST(WriteFileReplacing, APlantedLinkIsNotFollowedAnywhereOnThePath) {
             EXPECT_TRUE(fs::is_empty(folder / "victim"));
         }
         EXPECT_TRUE(fs::is_symlink(link));
-        fs::remove_all(folder);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "core/font.h"
 
-#include "tests/core/picture.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include "core/pattern_file.h"
-#include "folder_names.h"
-#include "picture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/folder_names.h"
+#include "tests/support/picture.h"
+#include "tests/support/random_frames.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,46 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed with everything in it. Others may traverse it, so that a child
-// running as an unprivileged user reaches the files a test prepares.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "orvane-pattern-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-        fs::permissions(m_path, fs::perms(0755));
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        for (auto it = fs::recursive_directory_iterator(m_path, ignored);
-             it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(m_path, ignored);
-    }
-    std::string operator/(const std::string &name) const { return (m_path / name).string(); }
-    const fs::path &Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void WriteFile(const std::string &path, const std::string &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 mode_t ModeOf(const std::string &path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -89,13 +52,6 @@ bool IsSavedForm(const std::string &text) {
     return true;
 }
 
-std::string Repeat(const std::string &text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // A line of entries written with the given format, as a hand or another tool might write them.
 std::string Entries(const std::vector<int> &codes, const char *format = "0x%02X,") {
     std::string line;
@@ -113,16 +69,6 @@ std::vector<int> Distinct40() {
     for (int k = 0; k < kColumnCodes; ++k)
         codes.push_back((k * 37 + 2) * 2 & 0xFE);
     return codes;
-}
-
-DotMatrixFrame RandomFrame(std::mt19937 &random) {
-    DotMatrixFrame frame;
-    for (int cell = 0; cell < kCells; ++cell)
-        for (int row = 0; row < kRows; ++row)
-            for (int column = 0; column < kColumns; ++column)
-                if (random() & 1)
-                    frame.Toggle(cell, row, column);
-    return frame;
 }
 
 // Runs body in a child process and returns its exit status. With unprivileged, a root child first
@@ -179,7 +125,7 @@ const ReaderCase kReaderCases[] = {
 };
 
 TEST(LoadPattern, ReadsEntriesAtFixedStepsFromTheFirstLine) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "case.pat";
     for (const auto &c : kReaderCases) {
         SCOPED_TRACE(c.name);
@@ -228,7 +174,7 @@ TEST(LoadPattern, HandEditedFixtureLoadsDotByDot) {
 }
 
 TEST(LoadPattern, RefusesWhatItCannotOpenAndLeavesTheFrame) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::mt19937 random(7);
     const DotMatrixFrame before = RandomFrame(random);
     const struct {
@@ -251,7 +197,7 @@ TEST(LoadPattern, RefusesWhatItCannotOpenAndLeavesTheFrame) {
 }
 
 TEST(LoadPattern, ReadOnlyFileLoads) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "shared.pat";
     WriteFile(path, "0x80,0x40,");
     fs::permissions(path, fs::perms(0444));
@@ -271,7 +217,7 @@ TEST(LoadPattern, ReadOnlyFileLoads) {
 // A writer that holds a FIFO or terminal open and never ends the line must not hold LOAD: the
 // wait ends with what came, which loads as a short file.
 TEST(LoadPattern, AFirstLineThatNeverEndsLoadsWhatCameWithoutHanging) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string fifo = folder / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     struct Source {
@@ -314,7 +260,7 @@ TEST(LoadPattern, AFirstLineThatNeverEndsLoadsWhatCameWithoutHanging) {
 }
 
 TEST(LoadPattern, FifoWithoutWriterReadsAsEmpty) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "fifo";
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     DotMatrixFrame frame = AllLit();
@@ -323,7 +269,7 @@ TEST(LoadPattern, FifoWithoutWriterReadsAsEmpty) {
 }
 
 TEST(SavePattern, WritesFortyUpperCaseEntriesInColumnSequenceOrder) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "out.pat";
 
     ASSERT_EQ(SavePattern(path, DotMatrixFrame{}), FileResult::Ok);
@@ -337,7 +283,7 @@ TEST(SavePattern, WritesFortyUpperCaseEntriesInColumnSequenceOrder) {
 }
 
 TEST(SavePattern, SaveThenLoadGivesTheSameFrame) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "round.pat";
     std::mt19937 random(20240501);
     for (int i = 0; i < 50; ++i) {
@@ -352,7 +298,7 @@ TEST(SavePattern, SaveThenLoadGivesTheSameFrame) {
 }
 
 TEST(SavePattern, ReplacedFileKeepsItsModeAndIsCutTo200Bytes) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::mt19937 random(3);
     const DotMatrixFrame frame = RandomFrame(random);
     for (const mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0660)}) {
@@ -375,7 +321,7 @@ TEST(SavePattern, ReplacedFileKeepsItsModeAndIsCutTo200Bytes) {
 }
 
 TEST(SavePattern, FollowsSymbolicLinksAndKeepsThem) {
-    TempFolder folder;
+    ScratchFolder folder;
     fs::create_directories(folder / "real");
     fs::create_directories(folder / "links");
     const std::string real = folder / "real/target.pat";
@@ -405,7 +351,7 @@ TEST(SavePattern, FollowsSymbolicLinksAndKeepsThem) {
 }
 
 TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string readOnly = folder / "read-only.pat";
     WriteFile(readOnly, "keep me");
     // No write bit for anyone: read-only even for root, who ignores modes.
@@ -441,7 +387,7 @@ TEST(SavePattern, RefusesReadOnlyTargetsAndBadPaths) {
 // A folder nobody but root may write: a file in it that anyone may write is written in place,
 // since no new file can be made beside it; a new file cannot be made at all.
 TEST(SavePattern, WritesInPlaceWhereTheFolderIsLockedAndRefusesWhatItMayNotWrite) {
-    TempFolder folder;
+    ScratchFolder folder;
     fs::create_directories(folder / "locked");
     const std::string inLocked = folder / "locked/open.pat";
     WriteFile(inLocked, std::string(300, 'k'));
@@ -482,7 +428,7 @@ TEST(SavePattern, AFileSizeLimitIsAWriteFailureThatKeepsTheOldFile) {
     for (const Case c : {Case{"no room at all", 0, false}, Case{"room for half", 100, false},
                          Case{"in place", 100, true}}) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        ScratchFolder folder;
         const std::string path = folder / "old.pat";
         const std::string old = Repeat("0x12,", 40);
         WriteFile(path, old);
@@ -524,7 +470,7 @@ TEST(SavePattern, FollowsAPlantedLinkOnlyWhereNobodyElseCouldPlantIt) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        ScratchFolder folder;
         const std::string victim = folder / "victim";
         WriteFile(victim, "keep me");
         fs::create_directories(folder / "shared");
@@ -550,7 +496,7 @@ TEST(SavePattern, DeviceThatTakesNothingIsAWriteFailure) {
 }
 
 TEST(SavePattern, FifoIsWrittenInPlaceOrRefusedWithoutReader) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder / "fifo";
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
     EXPECT_EQ(SavePattern(path, AllLit()), FileResult::OpenFailed);
@@ -569,7 +515,7 @@ TEST(SavePattern, FifoIsWrittenInPlaceOrRefusedWithoutReader) {
 }
 
 TEST(SavePattern, Utf8NamesAndLongNestedPathsWork) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string relative = "Müster-für-Anzeige";
     for (int depth = 0; depth < 6; ++depth)
         relative += "/ordner-" + std::to_string(depth) + "-ñandú-€-with-a-rather-long-name";

@@ -1,6 +1,6 @@
 #include "core/scrolling_text.h"
 
-#include "tests/core/picture.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 

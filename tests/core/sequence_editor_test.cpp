@@ -1,5 +1,5 @@
 #include "core/sequence_editor.h"
-#include "picture.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 

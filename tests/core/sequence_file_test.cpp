@@ -1,5 +1,8 @@
 #include "core/sequence_file.h"
-#include "picture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/picture.h"
+#include "tests/support/random_frames.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,35 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A file of the test's own, removed at the end.
-class ScratchFile {
-public:
-    ScratchFile()
-        : m_path(::testing::TempDir() + "orvane-sequence-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
-    ~ScratchFile() { std::remove(m_path.c_str()); }
-    const std::string &Path() const { return m_path; }
-    void Write(const std::string &bytes) const {
-        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << bytes;
-    }
-    std::string Read() const {
-        std::ostringstream bytes;
-        bytes << std::ifstream(m_path, std::ios::binary).rdbuf();
-        return bytes.str();
-    }
-
-private:
-    std::string m_path;
-};
-
-DotMatrixFrame RandomFrame(std::mt19937 &random) {
-    DotMatrixFrame frame;
-    for (int index = 0; index < kDots; ++index)
-        if (random() & 1)
-            frame.Toggle(index / 35, index % 35 / kColumns, index % kColumns);
-    return frame;
-}
 
 // Half the frames at the default duration, the rest anywhere in range, the ends included.
 Sequence RandomSequence(std::mt19937 &random) {
@@ -98,9 +72,10 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
     EXPECT_EQ(FormatSequence(two),
               FormatPattern(frame) + "\n" + FormatPattern(AllLit()) + " 40ms\nloop\n");
 
-    ScratchFile file;
-    ASSERT_EQ(SaveSequence(file.Path(), two), FileResult::Ok);
-    EXPECT_EQ(file.Read(), FormatSequence(two));
+    const ScratchFolder folder;
+    const std::string file = folder / "sequence.pat";
+    ASSERT_EQ(SaveSequence(file, two), FileResult::Ok);
+    EXPECT_EQ(ReadFile(file), FormatSequence(two));
 }
 
 // Any sequence saves and loads back, Loop and all, and the one-frame reader reads its frame 1.
@@ -108,20 +83,21 @@ TEST(SequenceFile, OneFrameAtTheDefaultDurationIsThePatternFile) {
 // time).
 TEST(SequenceFile, RandomSequencesRoundTrip) {
     std::mt19937 random(11);
-    ScratchFile file;
+    const ScratchFolder folder;
+    const std::string file = folder / "sequence.pat";
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
         Sequence saved = RandomSequence(random);
         saved.SetLoop(random() & 1);
         const bool throughFile = round % 10 == 0;
         if (throughFile) {
-            ASSERT_EQ(SaveSequence(file.Path(), saved), FileResult::Ok);
+            ASSERT_EQ(SaveSequence(file, saved), FileResult::Ok);
         }
-        const std::string text = throughFile ? file.Read() : FormatSequence(saved);
+        const std::string text = throughFile ? ReadFile(file) : FormatSequence(saved);
 
         Sequence loaded;
         const SequenceLoad load =
-            throughFile ? LoadSequence(file.Path(), loaded) : DecodeSequence(text, loaded);
+            throughFile ? LoadSequence(file, loaded) : DecodeSequence(text, loaded);
         EXPECT_EQ(load.result, FileResult::Ok);
         EXPECT_EQ(load.unreadLine, 0u) << load.reason;
         EXPECT_TRUE(loaded.SameFrames(saved)) << FormatSequence(loaded);
@@ -130,7 +106,7 @@ TEST(SequenceFile, RandomSequencesRoundTrip) {
 
         DotMatrixFrame first = AllLit();
         if (throughFile) {
-            ASSERT_EQ(LoadPattern(file.Path(), first), FileResult::Ok);
+            ASSERT_EQ(LoadPattern(file, first), FileResult::Ok);
         } else {
             EXPECT_EQ(DecodePatternLine(text, first), kColumnCodes);
         }
@@ -277,18 +253,19 @@ TEST(SequenceFile, StopsAtTheFrameLimit) {
     std::string most;
     for (std::size_t i = 0; i < kMaxFrames; ++i)
         most += Line(1) + "\n";
-    ScratchFile file;
-    file.Write(most + Line(1) + "\n" + Line(1) + "\n");
+    const ScratchFolder folder;
+    const std::string file = folder / "sequence.pat";
+    WriteFile(file, most + Line(1) + "\n" + Line(1) + "\n");
     Sequence sequence;
-    const SequenceLoad load = LoadSequence(file.Path(), sequence);
+    const SequenceLoad load = LoadSequence(file, sequence);
     EXPECT_EQ(sequence.Count(), kMaxFrames);
     EXPECT_EQ(load.unreadLine, kMaxFrames + 1);
     EXPECT_EQ(UnreadLineMessage(load), "Line 10001 was not read: a sequence holds at most 10000 "
                                        "frames. The frames before it were loaded.");
 
     // The loop line of the longest sequence is read, and so is a line after it.
-    file.Write(most + "loop\n" + Line(1));
-    const SequenceLoad looped = LoadSequence(file.Path(), sequence);
+    WriteFile(file, most + "loop\n" + Line(1));
+    const SequenceLoad looped = LoadSequence(file, sequence);
     EXPECT_EQ(sequence.Count(), kMaxFrames);
     EXPECT_TRUE(sequence.Loop());
     EXPECT_EQ(looped.unreadLine, kMaxFrames + 2);

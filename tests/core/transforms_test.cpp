@@ -1,6 +1,7 @@
 #include "core/transforms.h"
 
-#include "tests/core/picture.h"
+#include "tests/support/picture.h"
+#include "tests/support/random_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -114,14 +115,6 @@ TEST(Transforms, EachMovesThePictureAsOneFortyBySevenField) {
         c.transform(frame);
         EXPECT_EQ(Drawn(frame), Drawn(FrameOf(c.output)));
     }
-}
-
-DotMatrixFrame RandomFrame(std::mt19937 &random) {
-    DotMatrixFrame frame;
-    for (int y = 0; y < kPictureHeight; ++y)
-        for (int x = 0; x < kPictureWidth; ++x)
-            SetPictureDot(frame, x, y, static_cast<int>(random() & 1));
-    return frame;
 }
 
 // A transform repeated, or followed by its opposite, gives the frame back; one step alone must

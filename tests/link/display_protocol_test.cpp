@@ -1,8 +1,11 @@
 #include "link/display_protocol.h"
 #include "link/port_names.h"
-#include "tests/core/picture.h"
-#include "tests/link/pseudo_terminal.h"
-#include "tests/link/write_counter.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/picture.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/write_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -84,9 +87,7 @@ private:
 
 class DisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("ORVANE_COM4", pty.Device().c_str(), 1); }
     void TearDown() override {
-        unsetenv("ORVANE_COM4");
         if (StateOf(port.handle) == PortState::Open)
             ClosePort(port.handle);
     }
@@ -100,6 +101,7 @@ protected:
     }
 
     PseudoTerminal pty;
+    const ScopedEnvironment com4{"ORVANE_COM4", pty.Device()};
     SerialPort port;
     Bytes heard;
 };
@@ -245,11 +247,9 @@ TEST_F(DisplayTest, OpenPortAgainClosesTheFirstDescriptor) {
 }
 
 TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("orvane-link-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::string plainFile = (folder / "pattern.pat").string();
-    std::ofstream(plainFile, std::ios::binary) << "0x00,";
+    const ScratchFolder folder;
+    const std::string plainFile = folder / "pattern.pat";
+    WriteFile(plainFile, "0x00,");
 
     struct Case {
         const char *name;
@@ -258,20 +258,18 @@ TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
         std::uint32_t error;
     };
     const Case cases[] = {
-        {"no such device", "COM4", (folder / "ttyUSB-absent").string(), ENOENT},
+        {"no such device", "COM4", folder / "ttyUSB-absent", ENOENT},
         {"the empty entry", "", "", ENOENT},
         {"a plain file", "COM4", plainFile, ENOTTY},
         {"a device that is not a terminal", "COM4", "/dev/null", ENOTTY},
-        {"a folder", "COM4", folder.string(), EISDIR},
+        {"a folder", "COM4", folder.Path().string(), EISDIR},
     };
+    const ScopedEnvironment com4("ORVANE_COM4", std::nullopt);
     const auto before = std::filesystem::last_write_time(plainFile);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const int alreadyOpen = DescriptorsOpenOn(c.device);
-        if (c.device.empty())
-            unsetenv("ORVANE_COM4");
-        else
-            setenv("ORVANE_COM4", c.device.c_str(), 1);
+        com4.Set(c.device.empty() ? std::nullopt : std::optional(c.device));
         SerialPort port;
         port.detectionStatus = "Device detected : old";
         EXPECT_EQ(ConnectDevice(port, DeviceForPortName(c.listName)), c.error);
@@ -282,11 +280,8 @@ TEST(Display, FailedOpenPortLeavesTheFailedStateAndTouchesNothing) {
         // Writes to the failed port go nowhere and do not crash.
         UploadFrame(port, AllLit());
     }
-    unsetenv("ORVANE_COM4");
-    std::ifstream file(plainFile, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "0x00,");
+    EXPECT_EQ(ReadFile(plainFile), "0x00,");
     EXPECT_EQ(std::filesystem::last_write_time(plainFile), before);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Display, PrintableStatusEscapesWhatCannotBeShown) {

@@ -4,10 +4,10 @@
 #include "link/network_port.h"
 #include "link/open_failure.h"
 #include "link/serial_port.h"
-#include "tests/link/pseudo_terminal.h"
-#include "tests/link/ser2net_server.h"
-#include "tests/link/write_counter.h"
-#include "tests/ui/display_stream.h"
+#include "tests/support/display_stream.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/ser2net_server.h"
+#include "tests/support/write_counter.h"
 
 #include <gtest/gtest.h>
 

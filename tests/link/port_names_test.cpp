@@ -1,23 +1,15 @@
 #include "link/port_names.h"
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <optional>
 
 namespace {
 
-class PortNames : public ::testing::Test {
-protected:
-    void TearDown() override {
-        for (const char *variable :
-             {"ORVANE_COM4", "ORVANE_COM7", "ORVANE_COM8", "ORVANE_COM9", "ORVANE_COM21"})
-            unsetenv(variable);
-    }
-};
-
-TEST_F(PortNames, ListNamesMapToDevicesAndTheEnvironmentOverrides) {
+TEST(PortNames, ListNamesMapToDevicesAndTheEnvironmentOverrides) {
     struct Case {
         const char *listName;
         const char *variable; // set to value for this case, or nullptr
@@ -45,16 +37,15 @@ TEST_F(PortNames, ListNamesMapToDevicesAndTheEnvironmentOverrides) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("'") + c.listName + "'" + (c.variable ? " with override" : ""));
+        std::optional<ScopedEnvironment> overridden;
         if (c.variable)
-            setenv(c.variable, c.value, 1);
+            overridden.emplace(c.variable, c.value);
         EXPECT_EQ(DeviceForPortName(c.listName), c.device);
-        if (c.variable)
-            unsetenv(c.variable);
     }
 }
 
-TEST_F(PortNames, TypedTextChoosesAnEntryInAnyCaseOrAnAbsolutePath) {
-    setenv("ORVANE_COM4", "/dev/pts/9", 1);
+TEST(PortNames, TypedTextChoosesAnEntryInAnyCaseOrAnAbsolutePath) {
+    const ScopedEnvironment com4("ORVANE_COM4", "/dev/pts/9");
     struct Case {
         const char *typed;
         PortChoice choice;
@@ -112,11 +103,11 @@ TEST(NetworkPortNames, HostAndPortAreReadFromBothSchemes) {
     }
 }
 
-TEST_F(PortNames, PresentDevicesCarryTheirListEntry) {
+TEST(PortNames, PresentDevicesCarryTheirListEntry) {
     PseudoTerminal pty;
-    setenv("ORVANE_COM7", pty.Device().c_str(), 1);
-    setenv("ORVANE_COM8", pty.Device().c_str(), 1);
-    setenv("ORVANE_COM9", "/etc/hostname", 1);
+    const ScopedEnvironment com7("ORVANE_COM7", pty.Device());
+    const ScopedEnvironment com8("ORVANE_COM8", pty.Device());
+    const ScopedEnvironment com9("ORVANE_COM9", "/etc/hostname");
     const std::vector<SerialDevice> devices = ListSerialDevices();
     const auto named = [&](const std::string &device) {
         return std::count_if(devices.begin(), devices.end(),

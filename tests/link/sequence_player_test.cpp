@@ -1,6 +1,6 @@
 #include "link/sequence_player.h"
 #include "link/stream_decoder.h"
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

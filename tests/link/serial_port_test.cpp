@@ -1,7 +1,7 @@
 #include "link/serial_port.h"
 
 #include "link/process_setup.h"
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "core/font.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 

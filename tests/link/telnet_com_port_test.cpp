@@ -2,7 +2,7 @@
 // own, notifications among the answers. The test plays the server on a real socket.
 #include "link/network_port.h"
 #include "link/serial_port.h"
-#include "tests/link/loopback.h"
+#include "tests/support/loopback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "media/field_picture.h"
 
 #include "media/gif_export.h"
-#include "tests/media/gif_read_back.h"
+#include "tests/support/gif_read_back.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "media/gif_export.h"
 
-#include "tests/core/picture.h"
-#include "tests/media/gif_read_back.h"
+#include "tests/support/gif_read_back.h"
+#include "tests/support/picture.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "media/image_import.h"
 
-#include "tests/core/picture.h"
-#include "tests/media/made_images.h"
+#include "tests/support/made_images.h"
+#include "tests/support/picture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

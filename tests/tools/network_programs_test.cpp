@@ -1,14 +1,16 @@
 // orvane-cli send and play through Debian's ser2net, its far end a pseudo-terminal that plays
 // the display.
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/sequence_file.h"
 #include "link/display_protocol.h"
-#include "tests/link/pseudo_terminal.h"
-#include "tests/link/ser2net_server.h"
-#include "tests/ui/display_stream.h"
+#include "tests/support/display_stream.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/ser2net_server.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +40,11 @@ protected:
         if (!Ser2net::Installed())
             GTEST_SKIP() << Ser2net::kMissing;
         server.emplace(pty.Device());
-        m_folder = fs::temp_directory_path() /
-                   ("orvane-network-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
     }
 
     std::string Write(const std::string &name, const std::string &text) const {
         const std::string path = m_folder / name;
-        std::ofstream(path, std::ios::binary) << text;
+        WriteFile(path, text);
         return path;
     }
 
@@ -64,7 +58,7 @@ protected:
 
     PseudoTerminal pty;
     std::optional<Ser2net> server;
-    fs::path m_folder;
+    ScratchFolder m_folder;
 };
 
 TEST_F(NetworkProgramsTest, SendAndPlayDeliverTheExactStream) {

@@ -1,5 +1,5 @@
 // orvane-cli and orvane-display, run as built.
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
 
 #include "core/font.h"
 #include "core/frame.h"
@@ -8,11 +8,13 @@
 #include "core/sequence_file.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scratch_folder.h"
 #ifdef ORVANE_MEDIA
 #include "media/field_picture.h"
-#include "tests/media/gif_read_back.h"
-#include "tests/media/made_images.h"
+#include "tests/support/gif_read_back.h"
+#include "tests/support/made_images.h"
 #endif
 
 #include <algorithm>
@@ -45,37 +47,15 @@ const std::vector<std::string> kPlainLocale{"LC_ALL=C"};
 
 class ProgramsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_folder = fs::temp_directory_path() /
-                   ("orvane-programs-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::string Write(const std::string &name, const std::string &text) const {
         const std::string path = m_folder / name;
-        std::ofstream(path, std::ios::binary) << text;
+        WriteFile(path, text);
         return path;
     }
     std::string Path(const std::string &name) const { return m_folder / name; }
 
-    fs::path m_folder;
+    ScratchFolder m_folder;
 };
-
-std::string Read(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string Repeat(const std::string &text, int times) {
-    std::string all;
-    for (int i = 0; i < times; ++i)
-        all += text;
-    return all;
-}
 
 bool Exclusive(const PseudoTerminal &pty) {
     int exclusive = -1;
@@ -157,7 +137,7 @@ TEST_F(ProgramsTest, TextDrawsEachCharacterInItsCellWithTheFont) {
     const ProgramResult text = RunProgram(kCli, {"text", "-o", file, "Hi 7"});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out, "");
-    EXPECT_EQ(Read(file).size(), 200u);
+    EXPECT_EQ(ReadFile(file).size(), 200u);
 
     const ProgramResult show = RunProgram(kCli, {"show", file});
     ASSERT_EQ(show.status, 0) << show.err;
@@ -174,7 +154,7 @@ TEST_F(ProgramsTest, TextDrawsEachCharacterInItsCellWithTheFont) {
     // Without -o the same text goes to standard output.
     const ProgramResult out = RunProgram(kCli, {"text", "Hi 7"});
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.out, Read(file) + "\n");
+    EXPECT_EQ(out.out, ReadFile(file) + "\n");
 }
 
 // text and scroll count characters as the window does: what the user sees, a letter with its
@@ -314,7 +294,7 @@ TEST_F(ProgramsTest, ImportTurnsAPictureIntoAFrameDotForDot) {
         ASSERT_EQ(imported.status, 0) << imported.err;
         EXPECT_EQ(imported.out + imported.err, "");
         // One frame at the default duration is a pattern file.
-        EXPECT_EQ(Read(Path("field.pat")).size(), 200u);
+        EXPECT_EQ(ReadFile(Path("field.pat")).size(), 200u);
         const ProgramResult show = RunProgram(kCli, {"show", Path("field.pat")}, kPlainLocale);
         EXPECT_EQ(show.out, FieldLit(c.lit));
     }
@@ -427,7 +407,7 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
         ASSERT_EQ(exported.status, 0) << exported.err;
         EXPECT_EQ(exported.out + exported.err, "");
 
-        const GifReadBack back = ReadGif(QByteArray::fromStdString(Read(Path("hi.gif"))));
+        const GifReadBack back = ReadGif(QByteArray::fromStdString(ReadFile(Path("hi.gif"))));
         ASSERT_EQ(back.pictures.size(), int(sequence.Count()));
         EXPECT_EQ(back.loopCount, c.loopCount);
         for (std::size_t i = 0; i < sequence.Count(); ++i) {
@@ -454,7 +434,7 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
         EXPECT_FALSE(fs::exists(Path("x.gif")));
     }
     // A sequence not read whole makes no GIF of the frames before the bad line.
-    const std::string text = Read(file);
+    const std::string text = ReadFile(file);
     const std::string cut = Write(
         "cut.seq", text.substr(0, text.find('\n', text.find('\n') + 1) + 1) + "not a frame\n");
     const ProgramResult failed = RunProgram(kCli, {"export-gif", cut, "-o", Path("x.gif")});
@@ -495,7 +475,7 @@ TEST_F(ProgramsTest, SendIntoTheDisplayGivesBackTheSameFrame) {
 
         EXPECT_EQ(display.Finish(), 0) << display.Err();
         EXPECT_EQ(display.Err(), "");
-        EXPECT_EQ(Read(saved) + "\n", codes.out);
+        EXPECT_EQ(ReadFile(saved) + "\n", codes.out);
         EXPECT_NE(display.Out().find("\n" + show.out), std::string::npos) << display.Out();
         EXPECT_FALSE(fs::is_symlink(link)) << "the link outlives the display";
     }
@@ -650,7 +630,7 @@ TEST_F(ProgramsTest, ADashReadsStandardInput) {
     const ProgramResult gif =
         shell("'" + kCli + "' export-gif - -o '" + Path("anim.gif") + "' < '" + file + "'");
     EXPECT_EQ(gif.status, 0) << gif.err;
-    EXPECT_EQ(ReadGif(QByteArray::fromStdString(Read(Path("anim.gif")))).pictures.size(),
+    EXPECT_EQ(ReadGif(QByteArray::fromStdString(ReadFile(Path("anim.gif")))).pictures.size(),
               int(Animation().Count()));
     const std::string logo = FIXTURE_DIR "/bar_3_frames.gif";
     const ProgramResult imported = shell("cat '" + logo + "' | '" + kCli + "' import -");
@@ -725,8 +705,8 @@ TEST_F(ProgramsTest, AFileSizeLimitIsAWriteFailure) {
         "/bin/sh", {"-c", "ulimit -f 0 && exec \"$0\" \"$@\"", kCli, "text", "A", "-o", file});
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "orvane-cli: can't write " + file + "\n");
-    EXPECT_EQ(Read(file), "old content");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(ReadFile(file), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.Path()), fs::directory_iterator()), 1);
 }
 
 // On a serial port of its own (--device), the display gives the port back however it ends.
@@ -1075,7 +1055,7 @@ struct CommandLineCase {
 
 TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
     const std::string file = Write("ok.pat", Repeat("0x00,", 40));
-    const std::string folder = m_folder;
+    const std::string folder = m_folder.Path();
     const std::string missing = Path("missing.pat");
     const std::string taken = Write("taken", "a file, not a link");
     const std::string cli = "orvane-cli: ";
@@ -1222,7 +1202,7 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
         EXPECT_EQ(result.out, "");
     }
     // The file the failed link was to replace is untouched.
-    EXPECT_EQ(Read(taken), "a file, not a link");
+    EXPECT_EQ(ReadFile(taken), "a file, not a link");
 }
 
 TEST_F(ProgramsTest, HelpAndVersion) {

@@ -2,7 +2,7 @@
 // when the file cannot be written.
 #include "core/pattern_text.h"
 #include "media/field_picture.h"
-#include "tests/media/gif_read_back.h"
+#include "tests/support/gif_read_back.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>

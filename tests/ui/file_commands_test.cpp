@@ -1,7 +1,7 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "core/sequence_file.h"
-#include "tests/core/picture.h"
+#include "tests/support/picture.h"
 #include "window_fixture.h"
 
 #include <QApplication>

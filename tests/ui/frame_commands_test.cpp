@@ -1,8 +1,8 @@
-#include "../link/pseudo_terminal.h"
 #include "core/sequence_file.h"
 #include "core/transforms.h"
-#include "display_stream.h"
 #include "link/display_protocol.h"
+#include "tests/support/display_stream.h"
+#include "tests/support/pseudo_terminal.h"
 #include "ui/frames_window.h"
 #include "window_fixture.h"
 

@@ -1,7 +1,6 @@
 #include "core/pattern_file.h"
 #include "labels_fit.h"
-#include "ui/images.h"
-#include "ui/resource.h"
+#include "tests/support/led_images.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>

@@ -1,9 +1,10 @@
 // Open Port and TEST in the window on ports through Debian's ser2net, its far end a
 // pseudo-terminal that plays the display.
-#include "../link/pseudo_terminal.h"
-#include "../link/ser2net_server.h"
-#include "display_stream.h"
 #include "link/display_protocol.h"
+#include "tests/support/display_stream.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_environment.h"
+#include "tests/support/ser2net_server.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ private slots:
 
     void aListEntryMayNameANetworkPort() {
         const QByteArray name = "rfc2217://127.0.0.1:" + QByteArray::number(FreeTcpPort());
-        qputenv("ORVANE_COM4", name);
+        const ScopedEnvironment com4("ORVANE_COM4", name.toStdString());
         WindowFixture w;
         auto *list = w.dlg->findChild<QComboBox *>("portList");
         w.dlg->show();
@@ -93,7 +94,6 @@ private slots:
         QCOMPARE(w.modals.messages.size(), size_t(1));
         QCOMPARE(w.modals.messages[0].text, QStringLiteral("ERROR , enable to open port COM4 "));
         QVERIFY(w.modals.messages[0].details.startsWith(QStringLiteral("Address: ") + name));
-        qunsetenv("ORVANE_COM4");
     }
 
     void anAddressThatDoesNotOpenSaysWhy() {

@@ -1,9 +1,9 @@
-#include "../link/pseudo_terminal.h"
 #include "core/pattern_file.h"
-#include "display_stream.h"
 #include "link/port_names.h"
-#include "ui/images.h"
-#include "ui/resource.h"
+#include "tests/support/display_stream.h"
+#include "tests/support/led_images.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_environment.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -33,8 +33,8 @@ private slots:
     void portEntriesNameTheirDeviceAndWhetherItIsPresent() {
         std::optional<PseudoTerminal> display(std::in_place);
         const QString device = QString::fromStdString(display->Device());
-        qputenv("ORVANE_COM4", device.toLocal8Bit());
-        qputenv("ORVANE_COM5", "/nonexistent/ttyX");
+        const ScopedEnvironment com4("ORVANE_COM4", device.toStdString());
+        const ScopedEnvironment com5("ORVANE_COM5", "/nonexistent/ttyX");
         WindowFixture w;
         auto *list = w.dlg->findChild<QComboBox *>("portList");
         const auto tip = [list](int entry) {
@@ -67,13 +67,11 @@ private slots:
         QCOMPARE(tip(3), device + QStringLiteral(": not present now\nChosen by ORVANE_COM4."));
         QVERIFY(!bold(3));
         list->hidePopup();
-        qunsetenv("ORVANE_COM4");
-        qunsetenv("ORVANE_COM5");
     }
 
     void openPortLightsTheLampOnTheNextTickAndTestSends() {
         PseudoTerminal display;
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         WindowFixture w;
         w.dlg->OnTimer();
         // The display answers the probe's two SYN bytes.
@@ -104,12 +102,11 @@ private slots:
         Button(w, "test")->click();
         QCOMPARE(display.ReadMaster(88), ExpectedStream(w.frame));
         QVERIFY(w.modals.messages.empty());
-        qunsetenv("ORVANE_COM4");
     }
 
     void enterInThePortListOpensThePortAndKeepsTheWindow() {
         PseudoTerminal display;
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         WindowFixture w;
         w.dlg->show();
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
@@ -123,7 +120,6 @@ private slots:
         QCOMPARE(StateOf(w.port.handle), PortState::Open);
         QVERIFY(w.dlg->isVisible());
         ClosePort(w.port.handle);
-        qunsetenv("ORVANE_COM4");
     }
 
     void typedTextOpensWhatItNames_data() {
@@ -141,7 +137,7 @@ private slots:
         QFETCH(int, entry);
         QFETCH(QString, failure);
         PseudoTerminal display;
-        qputenv("ORVANE_COM5", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com5("ORVANE_COM5", display.Device());
         typed.replace(QStringLiteral("PTY"), QString::fromStdString(display.Device()));
         WindowFixture w;
         w.dlg->show();
@@ -167,12 +163,11 @@ private slots:
                      qPrintable(w.modals.messages[0].details));
             QCOMPARE(StateOf(w.port.handle), PortState::Failed);
         }
-        qunsetenv("ORVANE_COM5");
     }
 
     void aVanishedDeviceClosesThePortAndSaysSo() {
         PseudoTerminal display;
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         WindowFixture w;
         Button(w, "openPort")->click();
         w.dlg->OnTimer();
@@ -195,12 +190,11 @@ private slots:
         const QImage grab = w.Grab();
         QCOMPARE(Lamp(grab), LampAsShown(IDB_LAMP_CLOSED, grab));
         QVERIFY(!Button(w, "test")->isEnabled());
-        qunsetenv("ORVANE_COM4");
     }
 
     void aStalledDisplayIsToldHowManyBytesItDidNotTake() {
         PseudoTerminal display;
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         WindowFixture w;
         Button(w, "openPort")->click();
         QCOMPARE(display.ReadMaster(2), (std::vector<std::uint8_t>{0x16, 0x16}));
@@ -224,7 +218,6 @@ private slots:
                  QStringLiteral("The display did not take %1 of the 88 bytes.").arg(88 - taken));
         QCOMPARE(StateOf(w.port.handle), PortState::Open);
         ClosePort(w.port.handle);
-        qunsetenv("ORVANE_COM4");
     }
 
     void testIntoTheVirtualDisplayGivesBackTheFrame() {
@@ -234,7 +227,7 @@ private slots:
         display.start(QStringLiteral(ORVANE_DISPLAY), {"--once", "--save", received});
         QVERIFY(display.waitForReadyRead(5000));
         const QByteArray device = display.readLine().trimmed();
-        qputenv("ORVANE_COM4", device);
+        const ScopedEnvironment com4("ORVANE_COM4", device.toStdString());
         WindowFixture w;
         Button(w, "openPort")->click();
         QCOMPARE(w.port.detectionStatus, std::string("Device detected : ORVANE VIRTUAL DISPLAY"));
@@ -247,7 +240,6 @@ private slots:
         DotMatrixFrame back;
         QVERIFY(LoadPattern(received.toStdString(), back) == FileResult::Ok);
         QCOMPARE(back, w.frame);
-        qunsetenv("ORVANE_COM4");
     }
 
     void failedOpenShowsTheWarningAndLeavesNoPortOpen_data() {
@@ -263,13 +255,13 @@ private slots:
         QFETCH(QByteArray, device);
         QFETCH(QString, text);
         PseudoTerminal display;
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         WindowFixture w;
         Button(w, "openPort")->click(); // a first port opens, and must be closed by the next
         w.dlg->OnTimer();
         QVERIFY(Button(w, "test")->isEnabled());
 
-        qputenv("ORVANE_COM4", device);
+        com4.Set(device.toStdString());
         w.dlg->findChild<QComboBox *>("portList")->setCurrentIndex(entry);
         Button(w, "openPort")->click();
         QCOMPARE(w.modals.messages.size(), size_t(1));
@@ -282,7 +274,6 @@ private slots:
         w.dlg->OnTimer();
         QCOMPARE(Lamp(w.Grab()), LampAsShown(IDB_LAMP_CLOSED, w.Grab()));
         QVERIFY(!Button(w, "test")->isEnabled());
-        qunsetenv("ORVANE_COM4");
     }
 };
 

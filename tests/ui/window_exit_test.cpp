@@ -1,13 +1,14 @@
 // Every way the window ends gives the port back. Each case runs the window in a child process:
 // a stop signal leaves its mark on the process (the self-pipe stays readable), and the way the
 // child ends is part of what is checked.
-#include "../link/pseudo_terminal.h"
 #include "core/frame.h"
 #include "core/sequence_file.h"
 #include "fake_modals.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "media/field_picture.h"
+#include "tests/support/pseudo_terminal.h"
+#include "tests/support/scoped_environment.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"
 #include "ui/qt_modals.h"
@@ -109,7 +110,7 @@ private slots:
         PseudoTerminal display;
         termios found{};
         QCOMPARE(::tcgetattr(display.Slave(), &found), 0);
-        qputenv("ORVANE_COM4", QByteArray::fromStdString(display.Device()));
+        const ScopedEnvironment com4("ORVANE_COM4", display.Device());
         const pid_t child = ::fork();
         if (child == 0)
             RunChild(way, signal);
@@ -137,7 +138,6 @@ private slots:
         QCOMPARE(now.c_lflag, found.c_lflag);
         QCOMPARE(now.c_oflag, found.c_oflag);
         QCOMPARE(now.c_iflag, found.c_iflag);
-        qunsetenv("ORVANE_COM4");
     }
 };
 

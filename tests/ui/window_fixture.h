@@ -4,7 +4,7 @@
 #include "core/frame.h"
 #include "fake_modals.h"
 #include "link/serial_port.h"
-#include "ui/images.h"
+#include "tests/support/led_images.h"
 #include "ui/led_field.h"
 #include "ui/matrix_dlg.h"
 

@@ -1,4 +1,4 @@
-#include "tests/link/loopback.h"
+#include "tests/support/loopback.h"
 
 #include <stdexcept>
 

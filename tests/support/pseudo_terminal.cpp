@@ -1,4 +1,4 @@
-#include "tests/link/pseudo_terminal.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,6 +1,6 @@
-#include "tests/link/ser2net_server.h"
+#include "tests/support/ser2net_server.h"
 
-#include "tests/link/loopback.h"
+#include "tests/support/loopback.h"
 
 #include <chrono>
 #include <csignal>

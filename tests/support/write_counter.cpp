@@ -1,4 +1,4 @@
-#include "tests/link/write_counter.h"
+#include "tests/support/write_counter.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/link/loopback.h"
-#include "tests/tools/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback.h"
 
 #include <cstdint>
 #include <filesystem>
