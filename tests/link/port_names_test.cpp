@@ -78,9 +78,9 @@ TEST(NetworkPortNames, HostAndPortAreReadFromBothSchemes) {
     };
     const Case cases[] = {
         {"socket://display.local:2000", NetworkAddress{P::Socket, "display.local", 2000}},
-        {"rfc2217://192.168.1.20:3001", NetworkAddress{P::Rfc2217, "192.168.1.20", 3001}},
+        {"rfc2217://127.0.0.1:3001", NetworkAddress{P::Rfc2217, "127.0.0.1", 3001}},
         {"RFC2217://[::1]:1", NetworkAddress{P::Rfc2217, "::1", 1}},
-        {"socket://[fe80::1%eth0]:65535", NetworkAddress{P::Socket, "fe80::1%eth0", 65535}},
+        {"socket://[::1%lo]:65535", NetworkAddress{P::Socket, "::1%lo", 65535}},
         {"socket://host:0", std::nullopt},
         {"socket://host:65536", std::nullopt},
         {"socket://host:020", std::nullopt},
