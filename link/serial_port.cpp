@@ -149,10 +149,7 @@ std::uint32_t OpenNetworkPort(PortHandle &slot, const std::string &name, std::ui
     }
     slot = fd;
     g_ports[fd] = std::move(record);
-    PortTimeouts timeouts;
-    GetPortTimeouts(fd, timeouts);
-    timeouts = kDisplayTimeouts;
-    SetPortTimeouts(fd, timeouts);
+    SetPortTimeouts(fd, kDisplayTimeouts);
     return 0;
 }
 
