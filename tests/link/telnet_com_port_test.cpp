@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <thread>
 
@@ -129,8 +130,11 @@ private:
     static void Send(int client, const Bytes &bytes) {
         if (bytes.empty())
             return;
-        EXPECT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
+        const ssize_t sent = ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        // A client that has given up on this server may have closed its end already.
+        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+            return;
+        EXPECT_EQ(sent, static_cast<ssize_t>(bytes.size()));
     }
 
     Policy m_policy;
