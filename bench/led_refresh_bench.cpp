@@ -2,8 +2,8 @@
 // pass that loads an image and reads the Grid box for every LED. Prints how many times faster
 // than the naive pass the real one is.
 #include "tests/support/led_images.h"
-#include "ui/cled.h"
-#include "ui/led_field.h"
+#include "ui/widgets/cled.h"
+#include "ui/widgets/led_field.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "link/display_protocol.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/ui/fake_modals.h"
-#include "ui/led_field.h"
 #include "ui/matrix_dlg.h"
+#include "ui/widgets/led_field.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,15 +4,20 @@ namespace {
 constexpr ColumnCode RowBit(int row) { return static_cast<ColumnCode>(0x80 >> row); }
 } // namespace
 
-void DotMatrixFrame::Clear() { m_dots.fill(0); }
+void DotMatrixFrame::Clear() {
+    m_dots.fill(0);
+    ++m_writes;
+}
 
 void DotMatrixFrame::Toggle(int cell, int row, int column) {
     auto &dot = m_dots[Index(cell, row, column)];
     dot = dot == 0 ? 1 : 0;
+    ++m_writes;
 }
 
 void DotMatrixFrame::Set(int cell, int row, int column, int value) {
     m_dots[Index(cell, row, column)] = value != 0 ? 1 : 0;
+    ++m_writes;
 }
 
 ColumnCode DotMatrixFrame::EncodeColumn(int cell, int column) const {
@@ -27,6 +32,7 @@ ColumnCode DotMatrixFrame::EncodeColumn(int cell, int column) const {
 void DotMatrixFrame::DecodeColumn(int cell, int column, ColumnCode code) {
     for (int row = 0; row < kRows; ++row)
         m_dots[Index(cell, row, column)] = (code & RowBit(row)) != 0 ? 1 : 0;
+    ++m_writes;
 }
 
 ColumnSequence DotMatrixFrame::EncodeAll() const {

@@ -21,6 +21,15 @@ using ColumnSequence = std::array<ColumnCode, kColumnCodes>;
 // take cell 0-7, row 0-6 and column 0-4; callers keep to those ranges.
 class DotMatrixFrame {
 public:
+    DotMatrixFrame() = default;
+    DotMatrixFrame(const DotMatrixFrame &) = default;
+    // Counts as a write: a holder of an earlier copy learns it is stale (see Writes).
+    DotMatrixFrame &operator=(const DotMatrixFrame &other) {
+        m_dots = other.m_dots;
+        ++m_writes;
+        return *this;
+    }
+
     // A dot's index: column + 5 * row + 35 * cell, so each cell is 35 consecutive dots, row by row.
     static constexpr int Index(int cell, int row, int column) {
         return column + kColumns * row + kColumns * kRows * cell;
@@ -44,8 +53,14 @@ public:
     // identity.
     void DecodeAll(const ColumnSequence &codes);
 
-    bool operator==(const DotMatrixFrame &) const = default;
+    // The dots are compared; how often each frame was written is not.
+    bool operator==(const DotMatrixFrame &other) const { return m_dots == other.m_dots; }
+
+    // A number that changes with every write to this frame (an assignment included), so that
+    // whoever keeps a copy of its dots knows when the copy is stale without comparing them.
+    std::uint64_t Writes() const { return m_writes; }
 
 private:
     std::array<std::int32_t, kDots> m_dots{};
+    std::uint64_t m_writes = 0;
 };

@@ -1,12 +1,14 @@
 #include "core/sequence_editor.h"
 
 SequenceEditor::SequenceEditor(DotMatrixFrame &live, std::size_t undoLimit)
-    : m_live(live), m_sequence({TimedFrame{live}}), m_history(undoLimit) {}
+    : m_live(live), m_liveWrites(live.Writes()), m_sequence({TimedFrame{live}}),
+      m_history(undoLimit) {}
 
 const Sequence &SequenceEditor::Synced() {
-    // A kilobyte compared, so that a stroke drawn straight into the live frame counts as a change.
-    if (m_live != m_sequence.CurrentFrame()) {
+    // A stroke drawn straight into the live frame counts as a change.
+    if (m_live.Writes() != m_liveWrites) {
         m_sequence.SetCurrentFrame(m_live);
+        m_liveWrites = m_live.Writes();
         ++m_revision;
     }
     return m_sequence;

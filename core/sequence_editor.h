@@ -10,8 +10,9 @@
 
 // The sequence being edited, its undo history, and the live frame that shows its current frame
 // (the process-wide frame the field draws and every frame command works on). The live frame is
-// the current frame: the editor stores it into the sequence before anything reads or changes the
-// sequence, and loads the current frame into it after anything made another frame current.
+// the current frame: the editor's copy of it in the sequence is brought up to date only when the
+// live frame was written since (DotMatrixFrame::Writes), and the current frame is loaded into the
+// live frame after anything made another frame current.
 class SequenceEditor {
 public:
     // Starts with a sequence of one frame holding what live holds, at the default duration.
@@ -51,10 +52,13 @@ private:
     // After the sequence changed: the live frame shows its current frame.
     void ShowCurrent() {
         m_live = m_sequence.CurrentFrame();
+        m_liveWrites = m_live.Writes();
         ++m_revision;
     }
 
     DotMatrixFrame &m_live;
+    // The live frame's write count when the sequence last took its dots.
+    std::uint64_t m_liveWrites;
     Sequence m_sequence;
     UndoHistory m_history;
     std::uint64_t m_revision = 0;

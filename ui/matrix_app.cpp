@@ -6,8 +6,8 @@
 #include "link/display_protocol.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
+#include "ui/dialogs/qt_modals.h"
 #include "ui/matrix_dlg.h"
-#include "ui/qt_modals.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

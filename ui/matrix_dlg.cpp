@@ -1,45 +1,31 @@
 #include "ui/matrix_dlg.h"
 
-#include "core/frame.h"
-#include "link/display_protocol.h"
 #include "link/port_names.h"
-#include "link/serial_port.h"
-#include "media/led_look.h"
+#include "ui/commands/help_text.h"
 #include "ui/dialog_units.h"
-#include "ui/help_text.h"
-#include "ui/help_window.h"
+#include "ui/dialogs/help_window.h"
 #include "ui/images.h"
-#include "ui/led_cursor.h"
 #include "ui/modals.h"
-#include "ui/port_list.h"
 #include "ui/resource.h"
+#include "ui/widgets/led_cursor.h"
+#include "ui/widgets/port_list.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionGroupBox>
+#include <QTimer>
 #include <QToolTip>
-#include <cmath>
-#include <cstring>
 
 namespace {
 constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
 constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
-// The status bitmap that shows the closed lamp until the first tick draws over it.
-constexpr QPoint kLampSpot(DialogUnitsX(384), DialogUnitsY(55));
-// Where the tick draws the lamp.
-constexpr QPoint kLampPosition(575, 87);
 constexpr int kTickMs = 100;
 constexpr int kCom4 = 3;
-
-// The lamp the surface shows, so the tick draws it only when the port's state changed.
-enum : int { kNoLamp, kLampClosed, kLampOpen };
-
-int LampFor(bool portOpen) { return portOpen ? kLampOpen : kLampClosed; }
 
 QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, QRect rect) {
     auto *button = new QPushButton(text, parent);
@@ -47,10 +33,19 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, Q
     button->setGeometry(rect);
     return button;
 }
+
+// The one local file a drag carries, or nothing when it carries anything else.
+QString DraggedFile(const QMimeData *data) {
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString();
+}
 } // namespace
 
 CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
-    : m_frame(frame), m_port(port), m_modals(modals), m_hIcon(ApplicationIcon()) {
+    : m_modals(modals), m_hIcon(ApplicationIcon()), m_document(frame), m_session(port, m_document),
+      m_commands(
+          m_document, m_session, modals, this, [this] { return m_grid->isChecked(); },
+          [this] { OnHelp(); }, [this] { OnSysCommand(IDM_ABOUTBOX); }) {
     setWindowTitle(QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
     // A normal window, so that it gets its own taskbar button; fixed size, no minimize or
     // maximize box.
@@ -59,7 +54,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
     const QSize client(DialogUnitsX(422), DialogUnitsY(95));
     setFixedSize(client);
     setAcceptDrops(true);
-    NewSurface();
+    m_surface.Renew(size(), devicePixelRatioF());
     // The layout is in pixels, so the labels fit their controls only in a font of fixed size.
     SetDialogFont(*this);
     CreateControls();
@@ -71,11 +66,11 @@ void CMatrixDlg::CreateControls() {
     auto *exit = AddButton(this, "exit", QStringLiteral("EXIT"), DialogRect(365, 79, 50, 14));
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
     auto *save = AddButton(this, "save", QStringLiteral("SAVE "), DialogRect(87, 79, 50, 14));
-    connect(save, &QPushButton::clicked, this, &CMatrixDlg::OnSave);
+    connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
     auto *load = AddButton(this, "load", QStringLiteral("LOAD"), DialogRect(7, 79, 50, 14));
-    connect(load, &QPushButton::clicked, this, &CMatrixDlg::OnLoad);
+    connect(load, &QPushButton::clicked, this, [this] { OnLoad(); });
     m_test = AddButton(this, "test", QStringLiteral("TEST"), DialogRect(237, 79, 50, 14));
-    connect(m_test, &QPushButton::clicked, this, &CMatrixDlg::OnTest);
+    connect(m_test, &QPushButton::clicked, this, [this] { OnTest(); });
 
     m_portList = new PortList(this);
     m_portList->setObjectName("portList");
@@ -104,7 +99,8 @@ void CMatrixDlg::CreateControls() {
     auto *field = new LedCursor(this);
     field->setObjectName("field");
     connect(field, &LedCursor::toggleChosen, this, [this](DotAddress dot) {
-        Edit([dot](DotMatrixFrame &frame) { frame.Toggle(dot.cell, dot.row, dot.column); });
+        m_document.Edit(
+            [dot](DotMatrixFrame &frame) { frame.Toggle(dot.cell, dot.row, dot.column); });
     });
 
     // For screen readers, which would otherwise read "SAVE " with its blank, or nothing at all
@@ -125,19 +121,22 @@ void CMatrixDlg::CreateControls() {
 }
 
 void CMatrixDlg::OnInitDialog() {
-    CreateMenu();
+    m_actions = new WindowActions(*this, m_commands, m_session);
+    // A port found gone shows closed at once: the box that says so holds the ticks back.
+    connect(&m_session, &DisplaySession::portChanged, this, [this](bool open) {
+        if (!open)
+            ShowPortState(false);
+    });
     for (const std::string &name : PortListNames())
         m_portList->addItem(QString::fromStdString(name));
     setWindowIcon(m_hIcon);
-    m_frame.Clear();
-    MarkSaved();
-    // Precise, so that playback and Live keep to the tick rather than drift by up to 5%.
+    m_document.Live().Clear();
+    m_document.MarkClean();
+    // Precise, so that the field keeps to the tick rather than drift by up to 5%.
     startTimer(kTickMs, Qt::PreciseTimer);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
 }
-
-void CMatrixDlg::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
 
 void CMatrixDlg::contextMenuEvent(QContextMenuEvent *event) {
     // A right click on a control is the control's; the menu belongs to the window's own surface.
@@ -145,8 +144,8 @@ void CMatrixDlg::contextMenuEvent(QContextMenuEvent *event) {
         event->ignore();
         return;
     }
-    OpenMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
-                                                         : mapToGlobal(rect().center()));
+    m_actions->OpenMenu(event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                    : mapToGlobal(rect().center()));
 }
 
 void CMatrixDlg::OnSysCommand(unsigned command) {
@@ -166,48 +165,20 @@ void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
     // Before anything is drawn: a failed upload opens a box, whose own loop runs ticks.
-    Stream();
-    ShowFrames();
-    const bool grid = m_grid->isChecked();
-    // Most ticks change nothing: the passes then draw nothing, and nothing is touched or repainted.
-    QRect drawn = ShowPortState();
-    if (m_layoutPending) {
-        drawn |= m_field.LayoutPass(m_surface);
-        m_layoutPending = false;
-    }
-    drawn |= m_field.RefreshPass(m_surface, m_frame, grid);
+    m_document.Refresh();
+    m_session.CatchUp();
+    const bool open = m_session.IsOpen();
+    if (m_test->isEnabled() != open)
+        m_test->setEnabled(open);
+    // Most ticks change nothing: the surface then draws nothing, and nothing is repainted.
+    const QRect drawn = m_surface.Draw(m_document.Live(), m_grid->isChecked(), open);
     if (!drawn.isEmpty())
         update(drawn);
 }
 
-// The surface holds the device pixels of the screen the window is on, so the LEDs and the lamp
-// stay sharp at any scale. It starts with the status bitmap's closed lamp, which the first tick
-// draws over.
-void CMatrixDlg::NewSurface() {
-    const qreal ratio = devicePixelRatioF();
-    m_surface = QImage(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)),
-                       QImage::Format_ARGB32_Premultiplied);
-    m_surface.setDevicePixelRatio(ratio);
-    m_surface.fill(Qt::transparent);
-    ::DrawLamp(m_surface, kLampSpot, false);
-    m_lampShown = kNoLamp;
-    m_field.Forget();
-}
-
-QRect CMatrixDlg::ShowPortState() {
-    const bool open = StateOf(m_port.handle) == PortState::Open;
-    if (m_test->isEnabled() != open)
-        m_test->setEnabled(open);
-    return DrawLamp();
-}
-
-QRect CMatrixDlg::DrawLamp() {
-    const int lamp = LampFor(StateOf(m_port.handle) == PortState::Open);
-    if (lamp == m_lampShown)
-        return {};
-    m_lampShown = lamp;
-    ::DrawLamp(m_surface, kLampPosition, lamp == kLampOpen);
-    return QRect(kLampPosition, QSize(kLampSize, kLampSize));
+void CMatrixDlg::ShowPortState(bool open) {
+    m_test->setEnabled(open);
+    update(m_surface.DrawLamp(open));
 }
 
 // The static controls (the white field and the port group's frame) are painted here rather than
@@ -215,8 +186,8 @@ QRect CMatrixDlg::DrawLamp() {
 // from them. The status bitmap is part of the surface.
 void CMatrixDlg::paintEvent(QPaintEvent *) {
     // A change of scale repaints the whole window; the next tick fills a surface at the new ratio.
-    if (m_surface.devicePixelRatio() != devicePixelRatioF())
-        NewSurface();
+    if (m_surface.Image().devicePixelRatio() != devicePixelRatioF())
+        m_surface.Renew(size(), devicePixelRatioF());
     QPainter painter(this);
     painter.fillRect(kWhiteRect, Qt::white);
     QStyleOptionGroupBox group;
@@ -231,14 +202,15 @@ void CMatrixDlg::paintEvent(QPaintEvent *) {
     painter.translate(kPortGroupRect.topLeft());
     style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, this);
     painter.resetTransform();
-    painter.drawImage(QPoint(0, 0), m_surface);
+    painter.drawImage(QPoint(0, 0), m_surface.Image());
 }
 
 bool CMatrixDlg::event(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString status = QString::fromStdString(PrintableStatus(m_port.detectionStatus));
-        if (QRect(kLampPosition, QSize(kLampSize, kLampSize)).contains(help->pos()) &&
+        const QString status =
+            QString::fromStdString(PrintableStatus(m_session.Port().detectionStatus));
+        if (FieldSurface::LampRect().contains(help->pos()) &&
             !status.isEmpty())
             // As escaped rich text, so that no byte of the reply is taken for markup.
             QToolTip::showText(
@@ -256,38 +228,54 @@ void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
         // The stroke that follows belongs to this step: undo restores the frame before the press.
-        Edit([&](DotMatrixFrame &) { OnLButtonDown(event->modifiers(), point.x(), point.y()); });
-        m_strokeValue.reset();
-        if (const auto dot = HitTest(point.x(), point.y())) {
-            m_strokeValue = m_frame.Dot(dot->cell, dot->row, dot->column);
-            m_strokeLast = point;
-        }
+        OnLButtonDown(event->modifiers(), point.x(), point.y());
+        m_stroke.reset();
+        if (const auto dot = HitTest(point.x(), point.y()))
+            m_stroke = Stroke{m_document.Live().Dot(dot->cell, dot->row, dot->column), point};
     }
     QDialog::mousePressEvent(event);
 }
 
 void CMatrixDlg::mouseMoveEvent(QMouseEvent *event) {
-    if (m_strokeValue && (event->buttons() & Qt::LeftButton)) {
+    if (m_stroke && (event->buttons() & Qt::LeftButton)) {
         const QPoint point = event->position().toPoint();
-        PaintStroke(m_frame, m_strokeLast, point, *m_strokeValue);
-        m_strokeLast = point;
+        PaintStroke(m_document.Live(), m_stroke->last, point, m_stroke->value);
+        m_stroke->last = point;
+        m_document.Refresh();
     }
     QDialog::mouseMoveEvent(event);
 }
 
 void CMatrixDlg::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
-        m_strokeValue.reset();
+        m_stroke.reset();
     QDialog::mouseReleaseEvent(event);
 }
 
 void CMatrixDlg::OnLButtonDown(Qt::KeyboardModifiers, int x, int y) {
-    if (const auto dot = HitTest(x, y))
-        m_frame.Toggle(dot->cell, dot->row, dot->column);
+    // One step even when no dot is hit, so that a click stops playback as any edit does.
+    m_document.Edit([x, y](DotMatrixFrame &frame) {
+        if (const auto dot = HitTest(x, y))
+            frame.Toggle(dot->cell, dot->row, dot->column);
+    });
+}
+
+void CMatrixDlg::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMatrixDlg::dropEvent(QDropEvent *event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has ended: the source waits for it while a box stands open.
+    QTimer::singleShot(0, this, [this, path] { LoadFile(path); });
 }
 
 void CMatrixDlg::closeEvent(QCloseEvent *event) {
-    if (!MayEnd()) {
+    if (!m_commands.file.MayEnd()) {
         event->ignore();
         return;
     }
@@ -295,15 +283,15 @@ void CMatrixDlg::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void CMatrixDlg::OnClose() { QDialog::accept(); }
-
 void CMatrixDlg::accept() {
-    if (MayEnd())
+    if (m_commands.file.MayEnd())
         QDialog::accept();
 }
 
 void CMatrixDlg::reject() { OnSave(); }
 
+void CMatrixDlg::OnOpenPort() { m_commands.port.OpenPort(*m_portList); }
+
 void CMatrixDlg::OnClear() {
-    Edit([](DotMatrixFrame &frame) { frame.Clear(); });
+    m_document.Edit([](DotMatrixFrame &frame) { frame.Clear(); });
 }

@@ -1,58 +1,53 @@
 #pragma once
 
-#include "core/file_write.h"
-#include "core/playback_schedule.h"
-#include "core/sequence_editor.h"
-#include "ui/led_field.h"
-#include "ui/window_commands.h"
+#include "app/display_session.h"
+#include "app/document.h"
+#include "ui/commands/command_set.h"
+#include "ui/commands/window_actions.h"
+#include "ui/commands/window_commands.h"
+#include "ui/widgets/field_surface.h"
 
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
-#include <cstdint>
-#include <functional>
+#include <QPointer>
 #include <optional>
-#include <string>
-#include <utility>
 #include <vector>
 
-class DotMatrixFrame;
-struct SerialPort;
 class Modals;
 class QCheckBox;
-class PortList;
-class QPushButton;
 class QMenu;
-class QAction;
-class FramesWindow;
-struct UploadOutcome;
+class QPushButton;
+class PortList;
+struct SerialPort;
 
-// The main window: the LED field, the file buttons, the port controls and the Grid switch. The
-// lamp and the LEDs are drawn only by the 100 ms tick, into the window's own surface; painting
-// only shows that surface. The field shows and edits the current frame of a sequence; the Frames
-// window shows the whole sequence.
+// The main window: the LED field, the file buttons, the port controls and the Grid switch, over
+// its document (the sequence it edits) and its display session. The lamp and the LEDs are drawn
+// only by the 100 ms tick, into the window's own surface; painting only shows that surface. The
+// field shows and edits the current frame; the Frames window shows the whole sequence. What the
+// buttons, the menu and the keys do is done by the command objects, and the handlers below pass
+// it on.
 class CMatrixDlg : public QDialog {
     Q_OBJECT
 
 public:
     CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals);
 
-    // The refresh tick: playback and Live, lamp, TEST enabling, the layout pass on the first tick,
-    // the refresh pass, the Frames window.
+    // The refresh tick: what the session has due, the lamp, the layout pass on the first tick and
+    // the refresh pass.
     void OnTimer();
-    // Toggles the dot under the client point; the modifier keys are not examined.
+    // Toggles the dot under the client point, as one undo step; the modifier keys are not
+    // examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
-    void OnLoad();
-    // LOAD once its dialog has chosen path, and a file from the command line or a drop: after
-    // the question about unsaved work (see MayEnd), the file's content replaces the sequence; a
-    // pattern file's line is decoded over the current frame, which becomes the only one.
-    void LoadFile(const QString &path);
-    void OnSave();
-    void OnTest();
+    void OnLoad() { m_commands.file.Load(); }
+    // LOAD once its dialog has chosen path, and a file from the command line or a drop.
+    void LoadFile(const QString &path) { m_commands.file.LoadFile(path); }
+    void OnSave() { m_commands.file.Save(); }
+    void OnTest() { m_commands.port.Test(); }
     void OnOpenPort();
     void OnClear();
-    void OnClose();
-    // EXIT and Enter on EXIT. Unsaved work is asked about first (see MayEnd).
+    void OnClose() { QDialog::accept(); }
+    // EXIT and Enter on EXIT. Unsaved work is asked about first.
     void accept() override;
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
@@ -61,60 +56,47 @@ public:
     void OnHelp();
     // The window's commands, in menu order: the menu, the shortcuts and the help are built from
     // them.
-    static const std::vector<WindowCommand> &Commands();
+    static const std::vector<WindowCommand> &Commands() { return WindowCommands(); }
 
-    // The editing commands of the window's menu. Each change to the frame or the sequence is one
-    // undo step, and each stops playback first.
-    void OnUndo();
-    void OnRedo();
-    void OnText();
-    // The content-in commands: a message as frames that scroll it or show it page by page, and a
-    // picture or an animated GIF as dots. Each is one undo step; the first new frame is current.
-    void OnScrollingText();
-    void OnImportImage();
-    void OnCopy();
-    void OnPaste();
-    // The exports ask their question (the picture's scale, the array's name) and then the file;
-    // a cancel at either writes nothing. PNG is the field; GIF and C are the whole sequence.
-    void OnExportPng();
-    void OnExportGif();
-    void OnExportC();
-
-    // The frame commands, from the window's menu and the Frames window. Each is one undo step.
-    void OnFrames();
-    void OnFrameOperation(FrameOperation operation);
-    void OnGoToFrame(std::size_t index);
-    void OnDuration(int ms);
-    void OnLoop(bool loop);
-    // Play, or Stop while playing. Play starts at the current frame, or without Loop at the first
-    // when the current one is the last; while a port is open each frame is sent to the display when
-    // it is due. Stop, or the end without loop, leaves the frame it reached current.
-    void OnPlay();
-    // While Live is on and a port is open, the tick sends the field to the display whenever it
-    // differs from what was sent last: at most one upload a tick. Off at start.
-    void OnLive(bool on);
-    bool IsPlaying() const { return m_playback.has_value(); }
-    bool IsLive() const { return m_liveOn; }
+    // The commands of the window's menu; see CommandSet and its members.
+    void OnUndo() { m_document.Undo(); }
+    void OnRedo() { m_document.Redo(); }
+    void OnText() { m_commands.edit.Text(); }
+    void OnScrollingText() { m_commands.content.ScrollingText(); }
+    void OnImportImage() { m_commands.content.ImportImage(); }
+    void OnCopy() { m_commands.edit.Copy(); }
+    void OnPaste() { m_commands.edit.Paste(); }
+    void OnExportPng() { m_commands.exports.Png(); }
+    void OnExportGif() { m_commands.exports.Gif(); }
+    void OnExportC() { m_commands.exports.C(); }
+    void OnFrames() { m_commands.frames.OpenFrames(); }
+    void OnFrameOperation(FrameOperation operation) { m_commands.frames.Operation(operation); }
+    void OnGoToFrame(std::size_t index) { m_commands.frames.GoTo(index); }
+    void OnDuration(int ms) { m_commands.frames.Duration(ms); }
+    void OnLoop(bool loop) { m_commands.frames.Loop(loop); }
+    void OnPlay() { m_commands.frames.Play(); }
+    void OnLive(bool on) { m_commands.frames.Live(on); }
+    bool IsPlaying() const { return m_session.IsPlaying(); }
+    bool IsLive() const { return m_session.IsLive(); }
     // The clock playback reads: the steady clock unless a test sets its own.
-    void SetClock(PlaybackSchedule::Now now) { m_now = std::move(now); }
+    void SetClock(PlaybackSchedule::Now now) { m_session.SetClock(std::move(now)); }
     // The sequence being edited, the field as its current frame.
-    const Sequence &CurrentSequence() { return m_editor.Synced(); }
+    const Sequence &CurrentSequence() { return m_document.Frames(); }
+    // Whether SAVE would write other than what the file last saved or loaded holds.
+    bool IsDirty() { return m_document.IsDirty(); }
+    Document &Doc() { return m_document; }
+    DisplaySession &Session() { return m_session; }
     // The Frames window, once OnFrames has opened it.
-    FramesWindow *Frames() const { return m_framesWindow; }
+    FramesWindow *Frames() const { return m_commands.frames.Frames(); }
     // The help window, once OnHelp has opened it.
     QWidget *Help() const { return m_helpWindow; }
 
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
-    QMenu *WindowMenu() const { return m_menu; }
+    QMenu *WindowMenu() const { return m_actions->Menu(); }
 
     // The client surface the tick draws into, as it stands, at the window's device pixel ratio.
-    const QImage &Surface() const { return m_surface; }
-
-    // Whether SAVE would write other than what the file of the last successful SAVE or LOAD holds
-    // (the dark frame at the start): frames, durations and, with more than one frame, Loop. The
-    // texts are compared, so undoing back to the saved state is clean again.
-    bool IsDirty();
+    const QImage &Surface() const { return m_surface.Image(); }
 
 protected:
     // Shows the detection status of the last Open Port as the lamp's tooltip.
@@ -136,84 +118,27 @@ protected:
     void reject() override;
 
 private:
+    // The value a stroke paints and where the pointer was, while the left button is held after
+    // a press on a dot.
+    struct Stroke {
+        int value;
+        QPoint last;
+    };
+
     void CreateControls();
     void OnInitDialog();
-    // Builds the window's menu and shortcuts from Commands().
-    void CreateMenu();
-    // Applies change to the field, or to the sequence, as one undo step, after stopping playback.
-    void Edit(const std::function<void(DotMatrixFrame &)> &change);
-    void Change(const std::function<void(Sequence &)> &change);
-    // Records the sequence as saved: it is clean until it changes again.
-    void MarkSaved();
-    // The folder of the file last loaded or saved, ending in a slash; empty before the first.
-    QString LastFolder() const;
-    // SAVE. True when the pattern reached the chosen file; false when the user cancelled or the
-    // write failed (the failure was reported).
-    bool Save();
-    // True when the work may be given up, to end the window or to load a file: the sequence is
-    // clean, or the user chose Discard, or Save and the save succeeded.
-    bool MayEnd();
-    // Shows the failure box of a file read or write, with the path and the system's reason, if
-    // it failed.
-    void ReportFile(const QString &path, const FileOutcome &outcome);
-    // After a read or write found the device gone: closes the port and says so, tail (which
-    // starts with a blank) ending the details.
-    void ReportDeviceGone(const QString &tail = {});
-    // Says what went wrong with an upload that did not go through; after is a sentence to add.
-    void ReportUpload(const UploadOutcome &sent, const QString &after = {});
-    void StopPlayback() { m_playback.reset(); }
-    // The tick's part in playback and Live: shows the frame due, sends what must reach the
-    // display.
-    void Stream();
-    // Sends the field to the display for playback or Live. An upload that does not go through
-    // stops playback, turns Live off and says so.
-    void SendField();
-    // Brings the Frames window and the menu's Loop and Live entries up to date; the Live entries
-    // say when no port is open, as Live then sends nothing.
-    void ShowFrames();
-    // Lists the characters the font lacks in a box, before they are drawn as '?'.
-    void ReportMissingCharacters(const std::vector<std::string> &characters);
-    // Puts frames into the sequence as one undo step: before frame at, or in place of every frame
-    // when at is empty. A sequence that would grow past its limit is left as it is, with a box.
-    void PutFrames(const Sequence &frames, std::optional<std::size_t> at);
-    void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);
-    void OpenMenu(const QPoint &globalPosition);
-    void NewSurface();
-    // Enables TEST exactly while a port is open and draws the lamp to match. Returns what it drew.
-    QRect ShowPortState();
-    QRect DrawLamp();
+    // Enables TEST exactly while a port is open and draws the lamp to match, outside the tick.
+    void ShowPortState(bool open);
 
-    DotMatrixFrame &m_frame;
-    SerialPort &m_port;
     Modals &m_modals;
-
     QIcon m_hIcon;
-    QImage m_surface;
-    LedField m_field;
-    SequenceEditor m_editor{m_frame};
-    // What the file of the last successful SAVE or LOAD holds, as SAVE would write it.
-    std::string m_savedText;
-    std::optional<PlaybackSchedule> m_playback;
-    std::uint64_t m_playStep = 0;
-    PlaybackSchedule::Now m_now = &PlaybackSchedule::Clock::now;
-    bool m_liveOn = false;
-    // The codes of the last frame playback or Live sent, while the port stays open.
-    std::optional<ColumnSequence> m_sent;
-    FramesWindow *m_framesWindow = nullptr;
-    QWidget *m_helpWindow = nullptr;
-    // The file last loaded or saved, with its full path: the file dialogs start there.
-    QString m_lastFile;
-    // The device of the last Open Port, for the box that says it went away.
-    QString m_portDevice;
-    bool m_layoutPending = true;
-    int m_lampShown = 0;
-    // The value a stroke paints, while the left button is held after a press on a dot.
-    std::optional<int> m_strokeValue;
-    QPoint m_strokeLast;
-
-    QMenu *m_menu = nullptr;
-    QAction *m_loopEntry = nullptr;
-    QAction *m_liveEntry = nullptr;
+    Document m_document;
+    DisplaySession m_session;
+    FieldSurface m_surface;
+    std::optional<Stroke> m_stroke;
+    CommandSet m_commands;
+    WindowActions *m_actions = nullptr;
+    QPointer<QWidget> m_helpWindow;
     QPushButton *m_test = nullptr;
     PortList *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;

@@ -3,7 +3,7 @@
 #include "link/display_protocol.h"
 #include "tests/support/display_stream.h"
 #include "tests/support/pseudo_terminal.h"
-#include "ui/frames_window.h"
+#include "ui/dialogs/frames_window.h"
 #include "window_fixture.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The Import image dialog's preview and choices, without running it.
 #include "labels_fit.h"
 #include "media/field_picture.h"
-#include "ui/import_image_dlg.h"
+#include "ui/dialogs/import_image_dlg.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "media/led_look.h"
 #include "tests/support/led_images.h"
-#include "ui/cled.h"
 #include "ui/images.h"
-#include "ui/led_field.h"
+#include "ui/widgets/cled.h"
+#include "ui/widgets/led_field.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The Open Port failure box lays each item of the failure on a line of its own.
-#include "ui/open_failure_details.h"
+#include "ui/dialogs/open_failure_details.h"
 
 #include <QtTest>
 

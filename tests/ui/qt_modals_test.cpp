@@ -1,10 +1,10 @@
 // The real dialogs behind the modal seam, answered from the event loop as a user would.
 #include "core/typed_text.h"
 #include "labels_fit.h"
-#include "ui/about_dlg.h"
-#include "ui/import_image_dlg.h"
-#include "ui/qt_modals.h"
-#include "ui/scrolling_text_dlg.h"
+#include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/import_image_dlg.h"
+#include "ui/dialogs/qt_modals.h"
+#include "ui/dialogs/scrolling_text_dlg.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

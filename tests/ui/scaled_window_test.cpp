@@ -3,7 +3,7 @@
 // under them in logical pixels.
 #include "media/field_picture.h"
 #include "media/led_look.h"
-#include "ui/import_image_dlg.h"
+#include "ui/dialogs/import_image_dlg.h"
 #include "window_fixture.h"
 
 #include <QLabel>

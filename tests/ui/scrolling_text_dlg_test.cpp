@@ -1,6 +1,6 @@
 // The Scrolling text dialog's controls and the answer they give, without running it.
 #include "labels_fit.h"
-#include "ui/scrolling_text_dlg.h"
+#include "ui/dialogs/scrolling_text_dlg.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>

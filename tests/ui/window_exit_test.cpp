@@ -9,9 +9,9 @@
 #include "media/field_picture.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scoped_environment.h"
+#include "ui/dialogs/qt_modals.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"
-#include "ui/qt_modals.h"
 
 #include <QApplication>
 #include <QMessageBox>

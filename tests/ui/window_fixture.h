@@ -5,8 +5,8 @@
 #include "fake_modals.h"
 #include "link/serial_port.h"
 #include "tests/support/led_images.h"
-#include "ui/led_field.h"
 #include "ui/matrix_dlg.h"
+#include "ui/widgets/led_field.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "labels_fit.h"
 #include "tests/support/led_images.h"
-#include "ui/about_dlg.h"
-#include "ui/help_text.h"
+#include "ui/commands/help_text.h"
+#include "ui/dialogs/about_dlg.h"
 #include "window_fixture.h"
 
 #include <QMenu>

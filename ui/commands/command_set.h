@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ui/commands/content_commands.h"
+#include "ui/commands/edit_commands.h"
+#include "ui/commands/export_commands.h"
+#include "ui/commands/file_commands.h"
+#include "ui/commands/frame_commands.h"
+#include "ui/commands/port_commands.h"
+
+#include <functional>
+#include <utility>
+
+class DisplaySession;
+
+// The command objects of a window over a document and a display session, which its buttons, its
+// menu and its keys run; what the command table's rows act on.
+struct CommandSet {
+    // grid tells whether the field shows the dark dots; help and about open those windows.
+    CommandSet(Document &document, DisplaySession &session, Modals &modals, QWidget *owner,
+               std::function<bool()> grid, std::function<void()> help, std::function<void()> about)
+        : document(document), file(document, modals, owner), edit(document, modals, owner),
+          content(document, modals, owner), exports(document, modals, owner, std::move(grid)),
+          port(session, modals, owner), frames(document, session, owner), help(std::move(help)),
+          about(std::move(about)) {}
+
+    Document &document;
+    FileCommands file;
+    EditCommands edit;
+    ContentCommands content;
+    ExportCommands exports;
+    PortCommands port;
+    FrameCommands frames;
+    std::function<void()> help;
+    std::function<void()> about;
+};

@@ -1,0 +1,70 @@
+#include "ui/commands/edit_commands.h"
+
+#include "app/document.h"
+#include "core/font.h"
+#include "core/pattern_file.h"
+#include "core/pattern_text.h"
+#include "core/typed_text.h"
+#include "ui/modals.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QStringList>
+#include <algorithm>
+
+void ReportMissingCharacters(Modals &modals, QWidget *owner,
+                             const std::vector<std::string> &characters) {
+    QStringList missing;
+    for (const std::string &character : MissingCharacters(characters))
+        missing.append(QString::fromStdString(character));
+    if (!missing.isEmpty())
+        modals.ShowMessage(
+            owner, QStringLiteral("The font has no dots for %1.").arg(missing.join(' ')),
+            MessageIcon::Information, QStringLiteral("Each of these characters shows as '?'."));
+}
+
+void EditCommands::Text() {
+    const auto text =
+        m_modals.AskText(m_owner, QStringLiteral("Text (up to 8 characters):"), int(kTextLength));
+    if (!text)
+        return;
+    std::vector<std::string> characters = TextCharacters(text->toStdString());
+    characters.resize(std::min(characters.size(), kTextLength));
+    ReportMissingCharacters(m_modals, m_owner, characters);
+    // One byte per character, so that a character the font lacks takes one cell, as '?'.
+    m_document.Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
+}
+
+void EditCommands::Copy() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(FormatPattern(m_document.Live())));
+}
+
+void EditCommands::Paste() {
+    const std::string text = QGuiApplication::clipboard()->text().toStdString();
+    // The one-frame forms first, as they always were; neither parser takes the other's text.
+    if (const auto codes = ParsePatternText(text)) {
+        m_document.Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
+        return;
+    }
+    CSequencePaste pasted = ParseCSequence(text);
+    if (pasted.sequence) {
+        // The text carries no loop setting, so the sequence keeps its own.
+        m_document.Change([&](Sequence &sequence) {
+            pasted.sequence->SetLoop(sequence.Loop());
+            sequence = std::move(*pasted.sequence);
+        });
+        return;
+    }
+    if (!pasted.refusal.empty()) {
+        m_modals.ShowMessage(m_owner,
+                             QStringLiteral("The sequence on the clipboard was not pasted."),
+                             MessageIcon::Warning, QString::fromStdString(pasted.refusal));
+        return;
+    }
+    m_modals.ShowMessage(m_owner, QStringLiteral("The clipboard holds no pattern."),
+                         MessageIcon::Warning,
+                         QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
+                                        "(0x00,0x7C,...) or as C source prints them "
+                                        "(0x00, 0x7C, ...), or a whole sequence as the C "
+                                        "Source export writes it."));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Document;
+class Modals;
+class QWidget;
+
+// Lists the characters the font lacks in a box, before they are drawn as '?'.
+void ReportMissingCharacters(Modals &modals, QWidget *owner,
+                             const std::vector<std::string> &characters);
+
+// The editing commands of a window over document that ask or tell something: Text, Copy and
+// Paste. Each change is one undo step.
+class EditCommands {
+public:
+    EditCommands(Document &document, Modals &modals, QWidget *owner)
+        : m_document(document), m_modals(modals), m_owner(owner) {}
+
+    // Up to 8 characters typed by the user, one per cell from the first.
+    void Text();
+    // The pattern as SAVE writes it, onto the clipboard.
+    void Copy();
+    // The clipboard's pattern into the current frame, or its sequence in place of the sequence;
+    // anything else is refused with a box that says why.
+    void Paste();
+
+private:
+    Document &m_document;
+    Modals &m_modals;
+    QWidget *m_owner;
+};
