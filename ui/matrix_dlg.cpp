@@ -210,8 +210,7 @@ bool CMatrixDlg::event(QEvent *event) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QString status =
             QString::fromStdString(PrintableStatus(m_session.Port().detectionStatus));
-        if (FieldSurface::LampRect().contains(help->pos()) &&
-            !status.isEmpty())
+        if (FieldSurface::LampRect().contains(help->pos()) && !status.isEmpty())
             // As escaped rich text, so that no byte of the reply is taken for markup.
             QToolTip::showText(
                 help->globalPos(),
