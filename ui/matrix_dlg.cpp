@@ -1,9 +1,7 @@
 #include "ui/matrix_dlg.h"
 
 #include "link/port_names.h"
-#include "ui/commands/help_text.h"
 #include "ui/dialog_units.h"
-#include "ui/dialogs/help_window.h"
 #include "ui/images.h"
 #include "ui/modals.h"
 #include "ui/resource.h"
@@ -13,17 +11,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionGroupBox>
 #include <QTimer>
-#include <QToolTip>
 
 namespace {
-constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
-constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
 constexpr int kTickMs = 100;
 constexpr int kCom4 = 3;
 
@@ -32,12 +25,6 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, Q
     button->setObjectName(name);
     button->setGeometry(rect);
     return button;
-}
-
-// The one local file a drag carries, or nothing when it carries anything else.
-QString DraggedFile(const QMimeData *data) {
-    const QList<QUrl> urls = data->urls();
-    return urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString();
 }
 } // namespace
 
@@ -124,8 +111,10 @@ void CMatrixDlg::OnInitDialog() {
     m_actions = new WindowActions(*this, m_commands, m_session);
     // A port found gone shows closed at once: the box that says so holds the ticks back.
     connect(&m_session, &DisplaySession::portChanged, this, [this](bool open) {
-        if (!open)
-            ShowPortState(false);
+        if (!open) {
+            m_test->setEnabled(false);
+            update(m_surface.DrawLamp(false));
+        }
     });
     for (const std::string &name : PortListNames())
         m_portList->addItem(QString::fromStdString(name));
@@ -153,14 +142,6 @@ void CMatrixDlg::OnSysCommand(unsigned command) {
         m_modals.ShowAbout(this);
 }
 
-void CMatrixDlg::OnHelp() {
-    if (!m_helpWindow)
-        m_helpWindow = new HelpWindow(HelpHtml(Commands()), this);
-    m_helpWindow->show();
-    m_helpWindow->raise();
-    m_helpWindow->activateWindow();
-}
-
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
@@ -176,51 +157,20 @@ void CMatrixDlg::OnTimer() {
         update(drawn);
 }
 
-void CMatrixDlg::ShowPortState(bool open) {
-    m_test->setEnabled(open);
-    update(m_surface.DrawLamp(open));
-}
-
-// The static controls (the white field and the port group's frame) are painted here rather than
-// being child widgets, because what the tick draws must lie on top of them and take no mouse input
-// from them. The status bitmap is part of the surface.
 void CMatrixDlg::paintEvent(QPaintEvent *) {
     // A change of scale repaints the whole window; the next tick fills a surface at the new ratio.
     if (m_surface.Image().devicePixelRatio() != devicePixelRatioF())
         m_surface.Renew(size(), devicePixelRatioF());
     QPainter painter(this);
-    painter.fillRect(kWhiteRect, Qt::white);
-    QStyleOptionGroupBox group;
-    group.initFrom(this);
-    // Styles place the label from a rectangle at the origin.
-    group.rect = QRect(QPoint(0, 0), kPortGroupRect.size());
-    group.text = QStringLiteral("Com Port");
-    group.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    group.lineWidth = 1;
-    group.textAlignment = Qt::AlignLeft;
-    group.textColor = palette().color(QPalette::WindowText);
-    painter.translate(kPortGroupRect.topLeft());
-    style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, this);
-    painter.resetTransform();
-    painter.drawImage(QPoint(0, 0), m_surface.Image());
+    m_surface.Paint(painter, *this);
 }
 
 bool CMatrixDlg::event(QEvent *event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const QString status =
-            QString::fromStdString(PrintableStatus(m_session.Port().detectionStatus));
-        if (FieldSurface::LampRect().contains(help->pos()) && !status.isEmpty())
-            // As escaped rich text, so that no byte of the reply is taken for markup.
-            QToolTip::showText(
-                help->globalPos(),
-                QStringLiteral("<p style='white-space:pre'>%1</p>").arg(status.toHtmlEscaped()),
-                this);
-        else
-            QToolTip::hideText();
-        return true;
-    }
-    return QDialog::event(event);
+    if (event->type() != QEvent::ToolTip)
+        return QDialog::event(event);
+    FieldSurface::ShowLampTip(*static_cast<QHelpEvent *>(event), *this,
+                              m_session.Port().detectionStatus);
+    return true;
 }
 
 void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
@@ -228,26 +178,21 @@ void CMatrixDlg::mousePressEvent(QMouseEvent *event) {
         const QPoint point = event->position().toPoint();
         // The stroke that follows belongs to this step: undo restores the frame before the press.
         OnLButtonDown(event->modifiers(), point.x(), point.y());
-        m_stroke.reset();
-        if (const auto dot = HitTest(point.x(), point.y()))
-            m_stroke = Stroke{m_document.Live().Dot(dot->cell, dot->row, dot->column), point};
+        m_stroke.Begin(m_document.Live(), point);
     }
     QDialog::mousePressEvent(event);
 }
 
 void CMatrixDlg::mouseMoveEvent(QMouseEvent *event) {
-    if (m_stroke && (event->buttons() & Qt::LeftButton)) {
-        const QPoint point = event->position().toPoint();
-        PaintStroke(m_document.Live(), m_stroke->last, point, m_stroke->value);
-        m_stroke->last = point;
+    if ((event->buttons() & Qt::LeftButton) &&
+        m_stroke.MoveTo(m_document.Live(), event->position().toPoint()))
         m_document.Refresh();
-    }
     QDialog::mouseMoveEvent(event);
 }
 
 void CMatrixDlg::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
-        m_stroke.reset();
+        m_stroke.End();
     QDialog::mouseReleaseEvent(event);
 }
 
@@ -260,12 +205,12 @@ void CMatrixDlg::OnLButtonDown(Qt::KeyboardModifiers, int x, int y) {
 }
 
 void CMatrixDlg::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DraggedFile(event->mimeData()).isEmpty())
+    if (!FileCommands::DraggedFile(*event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void CMatrixDlg::dropEvent(QDropEvent *event) {
-    const QString path = DraggedFile(event->mimeData());
+    const QString path = FileCommands::DraggedFile(*event->mimeData());
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
@@ -288,9 +233,3 @@ void CMatrixDlg::accept() {
 }
 
 void CMatrixDlg::reject() { OnSave(); }
-
-void CMatrixDlg::OnOpenPort() { m_commands.port.OpenPort(*m_portList); }
-
-void CMatrixDlg::OnClear() {
-    m_document.Edit([](DotMatrixFrame &frame) { frame.Clear(); });
-}

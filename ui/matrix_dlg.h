@@ -6,20 +6,14 @@
 #include "ui/commands/window_actions.h"
 #include "ui/commands/window_commands.h"
 #include "ui/widgets/field_surface.h"
+#include "ui/widgets/led_field.h"
 
 #include <QDialog>
 #include <QIcon>
-#include <QImage>
-#include <QPointer>
-#include <optional>
-#include <vector>
 
-class Modals;
 class QCheckBox;
-class QMenu;
 class QPushButton;
 class PortList;
-struct SerialPort;
 
 // The main window: the LED field, the file buttons, the port controls and the Grid switch, over
 // its document (the sequence it edits) and its display session. The lamp and the LEDs are drawn
@@ -33,32 +27,33 @@ class CMatrixDlg : public QDialog {
 public:
     CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals);
 
-    // The refresh tick: what the session has due, the lamp, the layout pass on the first tick and
-    // the refresh pass.
+    // The refresh tick: what the session has due, TEST enabling, the lamp, the layout pass on the
+    // first tick and the refresh pass.
     void OnTimer();
     // Toggles the dot under the client point, as one undo step; the modifier keys are not
     // examined.
     void OnLButtonDown(Qt::KeyboardModifiers flags, int x, int y);
     void OnLoad() { m_commands.file.Load(); }
-    // LOAD once its dialog has chosen path, and a file from the command line or a drop.
     void LoadFile(const QString &path) { m_commands.file.LoadFile(path); }
     void OnSave() { m_commands.file.Save(); }
     void OnTest() { m_commands.port.Test(); }
-    void OnOpenPort();
-    void OnClear();
+    void OnOpenPort() { m_commands.port.OpenPort(*m_portList); }
+    void OnClear() {
+        m_document.Edit([](DotMatrixFrame &frame) { frame.Clear(); });
+    }
     void OnClose() { QDialog::accept(); }
-    // EXIT and Enter on EXIT. Unsaved work is asked about first.
+    // EXIT and Enter on EXIT: unsaved work is asked about first.
     void accept() override;
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
     void OnSysCommand(unsigned command);
     // Opens the non-modal help window, or brings it to the front.
-    void OnHelp();
-    // The window's commands, in menu order: the menu, the shortcuts and the help are built from
-    // them.
+    void OnHelp() { m_actions->OpenHelp(); }
+    // The window's commands, from which the menu, the shortcuts and the help are built.
     static const std::vector<WindowCommand> &Commands() { return WindowCommands(); }
 
-    // The commands of the window's menu; see CommandSet and its members.
+    // The commands of the window's menu and the Frames window, done by the command objects (see
+    // CommandSet), the document and the session.
     void OnUndo() { m_document.Undo(); }
     void OnRedo() { m_document.Redo(); }
     void OnText() { m_commands.edit.Text(); }
@@ -84,17 +79,12 @@ public:
     const Sequence &CurrentSequence() { return m_document.Frames(); }
     // Whether SAVE would write other than what the file last saved or loaded holds.
     bool IsDirty() { return m_document.IsDirty(); }
-    Document &Doc() { return m_document; }
-    DisplaySession &Session() { return m_session; }
-    // The Frames window, once OnFrames has opened it.
+    // The Frames and help windows, once opened.
     FramesWindow *Frames() const { return m_commands.frames.Frames(); }
-    // The help window, once OnHelp has opened it.
-    QWidget *Help() const { return m_helpWindow; }
-
+    QWidget *Help() const { return m_actions->Help(); }
     // The window's menu, opened by a right click outside the controls, the Menu key and
     // Shift+F10. Its last entries are a separator and the About entry.
     QMenu *WindowMenu() const { return m_actions->Menu(); }
-
     // The client surface the tick draws into, as it stands, at the window's device pixel ratio.
     const QImage &Surface() const { return m_surface.Image(); }
 
@@ -118,27 +108,17 @@ protected:
     void reject() override;
 
 private:
-    // The value a stroke paints and where the pointer was, while the left button is held after
-    // a press on a dot.
-    struct Stroke {
-        int value;
-        QPoint last;
-    };
-
     void CreateControls();
     void OnInitDialog();
-    // Enables TEST exactly while a port is open and draws the lamp to match, outside the tick.
-    void ShowPortState(bool open);
 
     Modals &m_modals;
     QIcon m_hIcon;
     Document m_document;
     DisplaySession m_session;
     FieldSurface m_surface;
-    std::optional<Stroke> m_stroke;
+    FieldStroke m_stroke;
     CommandSet m_commands;
     WindowActions *m_actions = nullptr;
-    QPointer<QWidget> m_helpWindow;
     QPushButton *m_test = nullptr;
     PortList *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;

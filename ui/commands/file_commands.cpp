@@ -3,6 +3,8 @@
 #include "app/document.h"
 #include "ui/modals.h"
 
+#include <QMimeData>
+#include <QUrl>
 #include <cstring>
 
 void ReportFile(Modals &modals, QWidget *owner, const QString &path, const FileOutcome &outcome) {
@@ -55,4 +57,9 @@ bool FileCommands::Save() {
     const FileOutcome outcome = m_document.Save(path);
     ReportFile(m_modals, m_owner, path, outcome);
     return outcome == FileResult::Ok;
+}
+
+QString FileCommands::DraggedFile(const QMimeData &data) {
+    const QList<QUrl> urls = data.urls();
+    return urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString();
 }

@@ -6,6 +6,7 @@
 
 class Document;
 class Modals;
+class QMimeData;
 class QWidget;
 
 // Shows the failure box of a file read or write, with the path and the system's reason, if it
@@ -29,6 +30,9 @@ public:
     // True when the work may be given up, to end the window or to load a file: it is clean, or
     // the user chose Discard, or Save and the save succeeded.
     bool MayEnd();
+    // The one local file a drag carries, to load when dropped; empty when it carries anything
+    // else.
+    static QString DraggedFile(const QMimeData &data);
 
 private:
     Document &m_document;

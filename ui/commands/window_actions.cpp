@@ -3,8 +3,10 @@
 #include "app/display_session.h"
 #include "app/document.h"
 #include "ui/commands/command_set.h"
+#include "ui/commands/help_text.h"
 #include "ui/commands/window_commands.h"
 #include "ui/dialogs/frames_window.h"
+#include "ui/dialogs/help_window.h"
 
 #include <QAction>
 #include <QMenu>
@@ -12,7 +14,7 @@
 #include <map>
 
 WindowActions::WindowActions(QWidget &window, CommandSet &commands, DisplaySession &session)
-    : QObject(&window), m_menu(new QMenu(&window)) {
+    : QObject(&window), m_window(window), m_menu(new QMenu(&window)) {
     std::map<CommandMenu, QMenu *> submenus;
     for (const WindowCommand &command : WindowCommands()) {
         QMenu *menu = m_menu;
@@ -79,3 +81,11 @@ WindowActions::WindowActions(QWidget &window, CommandSet &commands, DisplaySessi
 }
 
 void WindowActions::OpenMenu(const QPoint &globalPosition) { m_menu->popup(globalPosition); }
+
+void WindowActions::OpenHelp() {
+    if (!m_helpWindow)
+        m_helpWindow = new HelpWindow(HelpHtml(WindowCommands()), &m_window);
+    m_helpWindow->show();
+    m_helpWindow->raise();
+    m_helpWindow->activateWindow();
+}

@@ -24,11 +24,17 @@ public:
     QMenu *Menu() const { return m_menu; }
     // Opens the menu at globalPosition.
     void OpenMenu(const QPoint &globalPosition);
+    // Opens the non-modal help window, made from the same commands, or brings it to the front.
+    void OpenHelp();
+    // The help window, once opened.
+    QWidget *Help() const { return m_helpWindow; }
 
 private:
+    QWidget &m_window;
     QMenu *m_menu = nullptr;
     QAction *m_loop = nullptr;
     QAction *m_live = nullptr;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
+    QWidget *m_helpWindow = nullptr;
 };

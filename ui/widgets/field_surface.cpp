@@ -1,11 +1,19 @@
 #include "ui/widgets/field_surface.h"
 
+#include "link/display_protocol.h"
 #include "media/led_look.h"
 #include "ui/dialog_units.h"
 
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyleOptionGroupBox>
+#include <QToolTip>
+#include <QWidget>
 #include <cmath>
 
 namespace {
+constexpr QRect kWhiteRect = DialogRect(7, 7, 279, 64);
+constexpr QRect kPortGroupRect = DialogRect(300, 7, 109, 66);
 // The status bitmap that shows the closed lamp until the first tick draws over it.
 constexpr QPoint kLampSpot(DialogUnitsX(384), DialogUnitsY(55));
 // Where the tick draws the lamp.
@@ -41,3 +49,33 @@ QRect FieldSurface::DrawLamp(bool portOpen) {
 }
 
 QRect FieldSurface::LampRect() { return QRect(kLampPosition, QSize(kLampSize, kLampSize)); }
+
+void FieldSurface::Paint(QPainter &painter, const QWidget &window) const {
+    painter.fillRect(kWhiteRect, Qt::white);
+    QStyleOptionGroupBox group;
+    group.initFrom(&window);
+    // Styles place the label from a rectangle at the origin.
+    group.rect = QRect(QPoint(0, 0), kPortGroupRect.size());
+    group.text = QStringLiteral("Com Port");
+    group.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    group.lineWidth = 1;
+    group.textAlignment = Qt::AlignLeft;
+    group.textColor = window.palette().color(QPalette::WindowText);
+    painter.translate(kPortGroupRect.topLeft());
+    window.style()->drawComplexControl(QStyle::CC_GroupBox, &group, &painter, &window);
+    painter.resetTransform();
+    // The status bitmap is part of the surface.
+    painter.drawImage(QPoint(0, 0), m_image);
+}
+
+void FieldSurface::ShowLampTip(const QHelpEvent &help, QWidget &window, const std::string &status) {
+    const QString shown = QString::fromStdString(PrintableStatus(status));
+    if (LampRect().contains(help.pos()) && !shown.isEmpty())
+        // As escaped rich text, so that no byte of the reply is taken for markup.
+        QToolTip::showText(
+            help.globalPos(),
+            QStringLiteral("<p style='white-space:pre'>%1</p>").arg(shown.toHtmlEscaped()),
+            &window);
+    else
+        QToolTip::hideText();
+}

@@ -7,6 +7,11 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <string>
+
+class QHelpEvent;
+class QPainter;
+class QWidget;
 
 // The main window's client surface, which the tick draws into and painting only shows: the LEDs
 // (the layout pass once, then the refresh pass) and the lamp, at the device pixel ratio of the
@@ -23,8 +28,16 @@ public:
     // Draws the lamp for the port's state unless it shows it already. Returns what it drew.
     QRect DrawLamp(bool portOpen);
     const QImage &Image() const { return m_image; }
+    // Paints window's client area: the static controls (the white field and the port group's
+    // frame), then the surface over them. They are painted rather than being child widgets,
+    // because what the tick draws must lie on top of them and take no mouse input from them.
+    void Paint(QPainter &painter, const QWidget &window) const;
+
     // Where the lamp stands in the client area.
     static QRect LampRect();
+    // The tooltip of window for help: the detection status of the last Open Port over the lamp,
+    // none elsewhere or when the status is empty.
+    static void ShowLampTip(const QHelpEvent &help, QWidget &window, const std::string &status);
 
 private:
     // The lamp the surface shows.

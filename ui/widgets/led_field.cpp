@@ -37,6 +37,22 @@ void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value) {
     }
 }
 
+void FieldStroke::Begin(const DotMatrixFrame &frame, QPoint point) {
+    m_value.reset();
+    if (const auto dot = HitTest(point.x(), point.y())) {
+        m_value = frame.Dot(dot->cell, dot->row, dot->column);
+        m_last = point;
+    }
+}
+
+bool FieldStroke::MoveTo(DotMatrixFrame &frame, QPoint point) {
+    if (!m_value)
+        return false;
+    PaintStroke(frame, m_last, point, *m_value);
+    m_last = point;
+    return true;
+}
+
 QRect LedField::LayoutPass(QImage &dc) {
     for (int cell = 0; cell < kCells; ++cell)
         for (int row = 0; row < kRows; ++row)

@@ -39,6 +39,23 @@ std::optional<DotAddress> HitTest(int x, int y);
 // point excluded, to value. The line is walked pixel by pixel, so a fast pointer leaves no gaps.
 void PaintStroke(DotMatrixFrame &frame, QPoint from, QPoint to, int value);
 
+// A stroke over the field while the left button is held after a press on a dot: every dot the
+// pointer crosses takes the pressed dot's value, so a stroke draws or erases.
+class FieldStroke {
+public:
+    // Starts a stroke at the client point of a press that has toggled its dot, or none when no
+    // dot is under it.
+    void Begin(const DotMatrixFrame &frame, QPoint point);
+    // Paints the dots from the last point to point (see PaintStroke). False, changing nothing,
+    // when no stroke is going on.
+    bool MoveTo(DotMatrixFrame &frame, QPoint point);
+    void End() { m_value.reset(); }
+
+private:
+    std::optional<int> m_value;
+    QPoint m_last;
+};
+
 // What an LED shows for a frame value: the value itself, or -1 (blank) for a dark dot while Grid
 // is off.
 constexpr int DisplayState(int dot, bool grid) { return !grid && dot == 0 ? -1 : dot; }
