@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -74,8 +75,10 @@ MoveBytes MoverOf(int fd, Direction direction) {
             };
         return [fd](std::byte *data, std::size_t count) { return ::read(fd, data, count); };
     }
-    return [fd, telnet = record->telnet.get()](std::byte *data, std::size_t count) -> ssize_t {
-        if (PeerClosed(fd)) {
+    return [fd, telnet = record->telnet.get(), first = true](std::byte *data,
+                                                             std::size_t count) mutable -> ssize_t {
+        // Once a write, before its first try: a close is seen before any byte goes.
+        if (std::exchange(first, false) && PeerClosed(fd)) {
             errno = EPIPE;
             return -1;
         }
