@@ -4,8 +4,8 @@
 #include "core/frame.h"
 #include "far_end.h"
 #include "link/display_protocol.h"
+#include "tests/support/fake_modals.h"
 #include "tests/support/pseudo_terminal.h"
-#include "tests/ui/fake_modals.h"
 #include "ui/led_field.h"
 #include "ui/matrix_dlg.h"
 
