@@ -14,9 +14,13 @@ FarEnd::~FarEnd() {
     m_reader.join();
 }
 
-std::vector<std::pair<Clock::time_point, DotMatrixFrame>> FarEnd::Await(std::size_t count) {
+std::vector<Arrival> FarEnd::Await(std::size_t count) {
     for (int tries = 0; tries < 100 && Received() < count; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Arrived();
+}
+
+std::vector<Arrival> FarEnd::Arrived() {
     const std::lock_guard lock(m_mutex);
     return m_frames;
 }
@@ -29,15 +33,23 @@ std::size_t FarEnd::Received() {
 void FarEnd::Read(int master) {
     StreamDecoder decoder;
     std::uint8_t buffer[4096];
+    // Whether the next byte begins a stream, and when the one under way began.
+    bool between = true;
+    Clock::time_point began;
     while (!m_stop) {
         pollfd watch{master, POLLIN, 0};
         if (poll(&watch, 1, 20) <= 0)
             continue;
         const ssize_t got = read(master, buffer, sizeof buffer);
+        const Clock::time_point readAt = Clock::now();
         for (ssize_t i = 0; i < got; ++i) {
-            if (decoder.Feed(buffer[i]).kind == DecoderEvent::Kind::Frame) {
+            if (between)
+                began = readAt;
+            const DecoderEvent event = decoder.Feed(buffer[i]);
+            between = event.kind != DecoderEvent::Kind::None;
+            if (event.kind == DecoderEvent::Kind::Frame) {
                 const std::lock_guard lock(m_mutex);
-                m_frames.emplace_back(Clock::now(), decoder.Frame());
+                m_frames.push_back({began, readAt, decoder.Frame()});
             }
         }
     }
@@ -54,6 +66,8 @@ double Quantile(std::vector<double> &values, double q) {
 }
 
 void Report(benchmark::State &state, const char *name, std::vector<double> values) {
+    if (values.empty())
+        return;
     state.counters[std::string(name) + "_p50_ms"] = Quantile(values, 0.50);
     state.counters[std::string(name) + "_p99_ms"] = Quantile(values, 0.99);
     state.counters[std::string(name) + "_max_ms"] = Quantile(values, 1.0);

@@ -76,14 +76,14 @@ bool Play(benchmark::State &state, const Sequence &sequence, std::uint64_t steps
         return false;
     }
     for (std::uint64_t step = 0; step < steps; ++step) {
-        if (!(received[step].second == sequence.At(step % sequence.Count()).frame)) {
+        if (!(received[step].frame == sequence.At(step % sequence.Count()).frame)) {
             state.SkipWithError("a frame arrived out of order");
             return false;
         }
-        played.arrivals.push_back(Milliseconds(received[step].first - scheduled[step]));
+        played.arrivals.push_back(Milliseconds(received[step].lastByte - scheduled[step]));
     }
     played.seconds =
-        std::chrono::duration<double>(received.back().first - scheduled.front()).count();
+        std::chrono::duration<double>(received.back().lastByte - scheduled.front()).count();
     return true;
 }
 

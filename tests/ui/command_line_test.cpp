@@ -1,6 +1,6 @@
 #include "core/pattern_file.h"
-#include "fake_modals.h"
 #include "link/serial_port.h"
+#include "tests/support/fake_modals.h"
 #include "ui/command_line.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"

@@ -3,10 +3,10 @@
 // child ends is part of what is checked.
 #include "core/frame.h"
 #include "core/sequence_file.h"
-#include "fake_modals.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
 #include "media/field_picture.h"
+#include "tests/support/fake_modals.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/dialogs/qt_modals.h"

@@ -2,8 +2,8 @@
 
 #include "core/font.h"
 #include "core/frame.h"
-#include "fake_modals.h"
 #include "link/serial_port.h"
+#include "tests/support/fake_modals.h"
 #include "tests/support/led_images.h"
 #include "ui/matrix_dlg.h"
 #include "ui/widgets/led_field.h"
