@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 DisplaySession::DisplaySession(SerialPort &port, Document &document, QObject *parent)
     : QObject(parent), m_port(port), m_document(document) {
@@ -85,6 +86,10 @@ void DisplaySession::CatchUp() {
 void DisplaySession::Advance() {
     if (!m_playback)
         return;
+    // The timer fires up to a millisecond early (see AwaitNextStep); the rest is slept here.
+    if (const auto early = m_playback->StartOf(m_step + 1) - m_now();
+        early > early.zero() && early <= std::chrono::milliseconds(1))
+        std::this_thread::sleep_for(early);
     const bool ended = m_playback->Ended();
     if (const std::uint64_t step = m_playback->StepNow(); step != m_step) {
         m_step = step;
@@ -101,8 +106,9 @@ void DisplaySession::Advance() {
 void DisplaySession::AwaitNextStep() {
     using std::chrono::milliseconds;
     const auto wait = m_playback->StartOf(m_step + 1) - m_now();
-    // Rounded up, so that the step has started when the timer fires.
-    m_stepTimer.start(std::max(milliseconds(0), std::chrono::ceil<milliseconds>(wait)));
+    // Qt's timers count whole milliseconds and often fire one late, so this one is set short by
+    // up to a millisecond and Advance sleeps what remains.
+    m_stepTimer.start(std::max(milliseconds(0), std::chrono::floor<milliseconds>(wait)));
 }
 
 void DisplaySession::QueueLive() {

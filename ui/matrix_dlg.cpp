@@ -121,8 +121,9 @@ void CMatrixDlg::OnInitDialog() {
     setWindowIcon(m_hIcon);
     m_document.Live().Clear();
     m_document.MarkClean();
-    // Precise, so that the field keeps to the tick rather than drift by up to 5%.
-    startTimer(kTickMs, Qt::PreciseTimer);
+    // Coarse, as playback and Live keep their own time: the field may show a frame up to 5% of a
+    // tick late, and the system can wake the program together with others.
+    startTimer(kTickMs, Qt::CoarseTimer);
     m_portList->setCurrentIndex(kCom4);
     m_grid->setChecked(true);
 }
