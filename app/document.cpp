@@ -10,42 +10,49 @@ Document::Document(DotMatrixFrame &live, QObject *parent) : QObject(parent), m_l
 bool Document::Edit(const std::function<void(DotMatrixFrame &)> &change) {
     emit aboutToEdit();
     const bool changedAny = m_editor.Edit(change);
-    Announce();
+    Announce(changedAny);
     return changedAny;
 }
 
 bool Document::Change(const std::function<void(Sequence &)> &change) {
     emit aboutToEdit();
     const bool changedAny = m_editor.Change(change);
-    Announce();
+    Announce(changedAny);
     return changedAny;
 }
 
 bool Document::Undo() {
     emit aboutToEdit();
     const bool undone = m_editor.Undo();
-    Announce();
+    Announce(undone);
     return undone;
 }
 
 bool Document::Redo() {
     emit aboutToEdit();
     const bool redone = m_editor.Redo();
-    Announce();
+    Announce(redone);
     return redone;
 }
 
 void Document::Show(std::size_t index) {
     m_editor.Show(index);
-    Announce();
+    Announce(false);
 }
 
-void Document::Refresh() { Announce(); }
+void Document::Refresh() { Announce(false); }
 
-void Document::Announce() {
+void Document::Announce(bool stepped) {
+    // The revision also moves for writes that leave every dot as it was and for the current frame
+    // shown again, so it only says when to look.
     if (const std::uint64_t revision = m_editor.Revision(); revision != m_announced) {
         m_announced = revision;
-        emit changed();
+        const std::size_t current = m_editor.Synced().Current();
+        if (stepped || current != m_shownIndex || !(m_live == m_shownFrame)) {
+            m_shownIndex = current;
+            m_shownFrame = m_live;
+            emit changed();
+        }
     }
     if (CanUndo() != m_couldUndo || CanRedo() != m_couldRedo) {
         m_couldUndo = CanUndo();
@@ -59,13 +66,14 @@ FileOutcome Document::Load(const QString &path, SequenceLoad &load) {
     const FileOutcome read = ReadSequenceText(QFile::encodeName(path).toStdString(), text);
     if (read != FileResult::Ok)
         return read;
-    Change([&](Sequence &sequence) { load = DecodeSequence(text, sequence); });
     // A pattern file's line leaves the columns it does not reach as they were, so the work is
-    // clean only when it equals what the file gives on its own.
+    // clean only when it equals what the file gives on its own. The file is the document's before
+    // the change is said, so that whoever follows it sees the new saved state.
     Sequence alone;
     DecodeSequence(text, alone);
     m_savedText = FormatSequence(alone);
     m_lastFile = QFileInfo(path).absoluteFilePath();
+    Change([&](Sequence &sequence) { load = DecodeSequence(text, sequence); });
     return read;
 }
 

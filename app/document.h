@@ -72,8 +72,9 @@ signals:
     void undoStateChanged(bool canUndo, bool canRedo);
 
 private:
-    // Says changed (and undoStateChanged) for whatever changed since the last time.
-    void Announce();
+    // Says changed (and undoStateChanged) for whatever changed since the last time; stepped: an
+    // undo step was just recorded, undone or redone.
+    void Announce(bool stepped);
 
     DotMatrixFrame &m_live;
     SequenceEditor m_editor{m_live};
@@ -81,6 +82,10 @@ private:
     std::string m_savedText;
     QString m_lastFile;
     std::uint64_t m_announced = m_editor.Revision();
+    // The current frame as last announced. Outside the steps only it can change: by which frame
+    // is current, or by writes to the live frame.
+    std::size_t m_shownIndex = 0;
+    DotMatrixFrame m_shownFrame = m_live;
     bool m_couldUndo = false;
     bool m_couldRedo = false;
 };
