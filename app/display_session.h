@@ -41,7 +41,9 @@ public:
     std::optional<UploadOutcome> Test();
 
     // Play: from the current frame, or without Loop from the first when the current one is the
-    // last. Each frame is made current when it is due and sent while a port is open. Stop, an edit
+    // last. Each frame is made current when it is due and sent while a port is open; after a stall
+    // longer than a frame (the program held up), playback goes on with the frame due now rather
+    // than sending the ones it missed, so the display keeps to the schedule. Stop, an edit
     // (aboutToEdit) or the end without loop leaves the frame it reached current.
     void Play();
     void Stop();
