@@ -2,7 +2,13 @@
 
 #include "core/shapes.h"
 
+#include "core/frame.h"
+
+#include <QImage>
 #include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class Document;
@@ -73,9 +79,87 @@ signals:
     void zoomChanged(int dotPixels);
     void selectionChanged(bool selected);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+public:
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 private:
+    // What a dot shows: lit, unlit, or unlit over the previous frame's lit dot.
+    enum DotLook : std::uint8_t { kUnlit, kLit, kOnion, kLooks };
+    // A press and what follows it until the release.
+    enum class Gesture { None, Stroke, Shape, Selecting, Moving };
+
+    QPoint Origin() const;
+    // The picture point nearest to a widget point, off the picture too: a point in a gap counts
+    // for the nearer column beside it.
+    PicturePoint NearestDot(QPoint point) const;
+    // The rectangle the selection's outline encloses.
+    QRect SelectionRect(PictureSelection selection) const;
+    bool InsideSelection(QPoint point) const;
+
+    void SetDotPixels(int dotPixels);
+    void FitToSize();
+    std::array<DotLook, kDots> Looks();
+    void FollowDocument();
+    void MakeSprites();
+
+    void BeginGesture(QPoint point);
+    void ContinueGesture(QPoint point);
+    // One write of the gesture: the first that changes anything is its undo step, later ones go
+    // straight into the live frame.
+    void GestureWrite(const std::function<void(DotMatrixFrame &)> &change);
+    void StrokeTo(QPoint point);
+    void DrawShape(DotMatrixFrame &frame, PicturePoint to) const;
+
+    void SetSelection(std::optional<PictureSelection> selection);
+    void EditSelection(const std::function<void(DotMatrixFrame &, PictureSelection)> &change);
+    void MoveCursor(int dx, int dy);
+    QRect CursorRect() const;
+    void UpdateCursorShape(QPoint point);
+
     Document &m_document;
     CanvasTool m_tool = CanvasTool::Pencil;
     ShapeStyle m_style = ShapeStyle::Outline;
     int m_dotPixels = 16;
+    bool m_grid = true;
+    bool m_onionSkin = false;
+    bool m_fitting = false;
+    // Wheel turns below one notch, kept until they add up to one.
+    int m_wheelDelta = 0;
+
+    // What each dot showed when last painted or asked to be, so a change repaints only its dots.
+    std::array<DotLook, kDots> m_shown{};
+    // The dot looks at the present size, grid and device pixel ratio.
+    std::array<QImage, kLooks> m_sprites;
+    int m_spriteDotPixels = 0;
+    qreal m_spriteRatio = 0;
+    bool m_spriteGrid = false;
+
+    std::optional<PictureSelection> m_selection;
+    PictureClip m_clip;
+    PicturePoint m_cursor;
+
+    Gesture m_gesture = Gesture::None;
+    PicturePoint m_pressDot;
+    QPoint m_lastPoint;
+    int m_value = 1;
+    bool m_stepOpen = false;
+    // The live frame's write count after the gesture's last write: another count means someone
+    // else wrote (an undo, the other window), and the gesture ends.
+    std::uint64_t m_gestureWrites = 0;
+    DotMatrixFrame m_before;
+    PictureSelection m_movedSelection;
+    std::optional<PicturePoint> m_hovered;
 };
