@@ -211,6 +211,30 @@ private slots:
         QVERIFY(!c.document.CanUndo());
     }
 
+    void shapeEndsInAGap_data() {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("end");
+        QTest::newRow("left half: the dot before") << 0.9 << 4;
+        QTest::newRow("right half: the dot after") << 1.1 << 5;
+    }
+
+    // A drag that ends between two cells ends at the nearer dot beside the gap.
+    void shapeEndsInAGap() {
+        QFETCH(double, offset);
+        QFETCH(int, end);
+        Canvas c(kEmpty);
+        c.canvas.SetTool(CanvasTool::Line);
+        const QPoint release = c.At({4, 3}) + QPoint(int(offset * c.canvas.DotPixels()), 0);
+        QVERIFY(!c.canvas.DotAt(release));
+        QTest::mousePress(&c.canvas, Qt::LeftButton, {}, c.At({0, 3}));
+        QTest::mouseMove(&c.canvas, release);
+        QTest::mouseRelease(&c.canvas, Qt::LeftButton, {}, release);
+        DotMatrixFrame expected;
+        for (int x = 0; x <= end; ++x)
+            SetPictureDot(expected, x, 3, 1);
+        QCOMPARE(Drawn(c.live), Drawn(expected));
+    }
+
     void pressInAGapChangesNothing() {
         Canvas c(kEmpty);
         const QRect before = c.canvas.DotRect({4, 2});
