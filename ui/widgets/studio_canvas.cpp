@@ -88,6 +88,7 @@ StudioCanvas::StudioCanvas(Document &document, QWidget *parent)
 void StudioCanvas::SetTool(CanvasTool tool) {
     m_tool = tool;
     m_gesture = Gesture::None;
+    m_overSelection = false;
     setCursor(ToolCursor(tool));
 }
 
@@ -248,7 +249,6 @@ void StudioCanvas::MakeSprites() {
 void StudioCanvas::paintEvent(QPaintEvent *event) {
     MakeSprites();
     const auto looks = Looks();
-    m_shown = looks;
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
     for (int x = 0; x < kPictureWidth; ++x)
@@ -321,10 +321,12 @@ void StudioCanvas::leaveEvent(QEvent *event) {
 }
 
 void StudioCanvas::UpdateCursorShape(QPoint point) {
-    if (m_tool == CanvasTool::Select && InsideSelection(point))
-        setCursor(Qt::SizeAllCursor);
-    else
-        setCursor(ToolCursor(m_tool));
+    // Only on a change: the tools' cursors are drawn afresh each time they are set.
+    const bool overSelection = m_tool == CanvasTool::Select && InsideSelection(point);
+    if (overSelection == m_overSelection)
+        return;
+    m_overSelection = overSelection;
+    setCursor(overSelection ? QCursor(Qt::SizeAllCursor) : ToolCursor(m_tool));
 }
 
 void StudioCanvas::BeginGesture(QPoint point) {
@@ -479,6 +481,8 @@ void StudioCanvas::SetSelection(std::optional<PictureSelection> selection) {
     m_selection = selection;
     if (m_selection)
         update(SelectionRect(*m_selection).adjusted(-1, -1, 1, 1));
+    if (m_overSelection && !m_selection)
+        UpdateCursorShape(mapFromGlobal(QCursor::pos()));
     if (had != m_selection.has_value())
         emit selectionChanged(m_selection.has_value());
 }

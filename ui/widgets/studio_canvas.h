@@ -162,4 +162,6 @@ private:
     DotMatrixFrame m_before;
     PictureSelection m_movedSelection;
     std::optional<PicturePoint> m_hovered;
+    // Whether the pointer shows that a drag would move the selection.
+    bool m_overSelection = false;
 };
