@@ -68,7 +68,7 @@ void FieldSurface::Paint(QPainter &painter, const QWidget &window) const {
     painter.drawImage(QPoint(0, 0), m_image);
 }
 
-void FieldSurface::ShowLampTip(const QHelpEvent &help, QWidget &window, const std::string &status) {
+void FieldSurface::ShowTip(const QHelpEvent &help, QWidget &window, const std::string &status) {
     const QString shown = QString::fromStdString(PrintableStatus(status));
     if (LampRect().contains(help.pos()) && !shown.isEmpty())
         // As escaped rich text, so that no byte of the reply is taken for markup.
@@ -76,6 +76,12 @@ void FieldSurface::ShowLampTip(const QHelpEvent &help, QWidget &window, const st
             help.globalPos(),
             QStringLiteral("<p style='white-space:pre'>%1</p>").arg(shown.toHtmlEscaped()),
             &window);
+    else if (kFieldRect.contains(help.pos()))
+        QToolTip::showText(help.globalPos(),
+                           QStringLiteral("Click a dot to light or darken it; drag to draw or "
+                                          "erase. Right-click for the menu: undo, frames, text, "
+                                          "export, the Studio and help."),
+                           &window);
     else
         QToolTip::hideText();
 }

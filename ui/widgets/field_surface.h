@@ -35,9 +35,10 @@ public:
 
     // Where the lamp stands in the client area.
     static QRect LampRect();
-    // The tooltip of window for help: the detection status of the last Open Port over the lamp,
-    // none elsewhere or when the status is empty.
-    static void ShowLampTip(const QHelpEvent &help, QWidget &window, const std::string &status);
+    // The tooltip of window for help: over the lamp, the detection status of the last Open Port
+    // (none while it is empty); over the field, what a click, a drag and a right click do; none
+    // elsewhere.
+    static void ShowTip(const QHelpEvent &help, QWidget &window, const std::string &status);
 
 private:
     // The lamp the surface shows.
