@@ -15,13 +15,15 @@ class DisplaySession;
 // The command objects of a window over a document and a display session, which its buttons, its
 // menu and its keys run; what the command table's rows act on.
 struct CommandSet {
-    // grid tells whether the field shows the dark dots; help and about open those windows.
+    // grid tells whether the field shows the dark dots; studio, help and about open those
+    // windows.
     CommandSet(Document &document, DisplaySession &session, Modals &modals, QWidget *owner,
-               std::function<bool()> grid, std::function<void()> help, std::function<void()> about)
+               std::function<bool()> grid, std::function<void()> studio, std::function<void()> help,
+               std::function<void()> about)
         : document(document), file(document, modals, owner), edit(document, modals, owner),
           content(document, modals, owner), exports(document, modals, owner, std::move(grid)),
-          port(session, modals, owner), frames(document, session, owner), help(std::move(help)),
-          about(std::move(about)) {}
+          port(session, modals, owner), frames(document, session, owner), studio(std::move(studio)),
+          help(std::move(help)), about(std::move(about)) {}
 
     Document &document;
     FileCommands file;
@@ -30,6 +32,7 @@ struct CommandSet {
     ExportCommands exports;
     PortCommands port;
     FrameCommands frames;
+    std::function<void()> studio;
     std::function<void()> help;
     std::function<void()> about;
 };

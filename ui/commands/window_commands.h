@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct CommandSet;
@@ -15,6 +16,12 @@ enum class CommandMenu { Window, Frames, Export };
 inline QString SubmenuTitle(CommandMenu submenu) {
     return submenu == CommandMenu::Frames ? QStringLiteral("&Frames") : QStringLiteral("E&xport");
 }
+
+// The menu of the Studio's menu bar that holds a command.
+enum class StudioMenu { File, Edit, Draw, Text, Frames, Display, Help };
+
+// The Studio's menu's title, with & before its mnemonic.
+QString StudioMenuTitle(StudioMenu menu);
 
 // What an entry shows of the window's state besides its text.
 enum class EntryState {
@@ -36,6 +43,8 @@ struct WindowCommand {
     // What it does, one line in the help window.
     QString help{};
     CommandMenu menu = CommandMenu::Window;
+    // Where the Studio's menu bar shows it; none for a command that has no sense there.
+    std::optional<StudioMenu> studio{};
     // A separator comes before the entry in its menu.
     bool startsGroup = false;
     // checked is the entry's state after the click, for a checkable entry.
