@@ -13,6 +13,10 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
         QStringLiteral("Composes graphics for the serial 8-cell 5x7 LED display."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption studio(
+        QStringLiteral("studio"),
+        QStringLiteral("Open the Studio, the editor window, beside the main window."));
+    parser.addOption(studio);
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("A pattern or sequence file to load at start."),
                                  QStringLiteral("[FILE]"));
@@ -41,6 +45,7 @@ CommandLine ParseCommandLine(const QStringList &arguments) {
     if (files.size() > 1)
         return fail(QStringLiteral("only one FILE can be loaded"));
     line.file = files.value(0);
+    line.studio = parser.isSet(studio);
     return line;
 }
 

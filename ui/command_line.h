@@ -9,14 +9,16 @@
 struct CommandLine {
     // The file to load at start, as given; empty for none.
     QString file;
+    // --studio: the Studio opens at start beside the main window.
+    bool studio = false;
     // Set when the program ends at once: 0 after --help or --version (text goes to standard
     // output), 1 after a mistake (text, which names it, goes to standard error).
     std::optional<int> exitCode;
     QString text;
 };
 
-// Parses the arguments, the program's name first: `orvane [FILE]`, --help, --version. Needs the
-// application object, whose name and version --version prints.
+// Parses the arguments, the program's name first: `orvane [--studio] [FILE]`, --help, --version.
+// Needs the application object, whose name and version --version prints.
 CommandLine ParseCommandLine(const QStringList &arguments);
 
 // Answers --help and --version, which need no display, before the window's application exists:

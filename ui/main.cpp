@@ -14,7 +14,7 @@ int main(int argc, char **argv) {
         std::fputs(line.text.toLocal8Bit().constData(), *line.exitCode == 0 ? stdout : stderr);
         return *line.exitCode;
     }
-    app.InitInstance(line.file);
+    app.InitInstance(line.file, line.studio);
     EndByStopSignal();
     return 0;
 }

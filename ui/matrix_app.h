@@ -19,14 +19,16 @@ class CMatrixApp : public QApplication {
 public:
     CMatrixApp(int &argc, char **argv);
 
-    // Runs the main window modally, loading startFile first unless it is empty. Returns false: the
-    // application ends when the window does.
-    bool InitInstance(const QString &startFile = {});
+    // Runs the main window modally, loading startFile first unless it is empty, with the Studio
+    // beside it when studio is set or the Studio was open when the program last ended. Returns
+    // false: the application ends when the window does.
+    bool InitInstance(const QString &startFile = {}, bool studio = false);
 };
 
 // Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
 // SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
 // modal window open over it at once, asking nothing. A startFile that is not empty is loaded as
-// LOAD would, once the window shows.
-void RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
-                   const QString &startFile = {});
+// LOAD would, once the window shows. With studio set the Studio opens beside it at start. Returns
+// whether the Studio was open when the window ended.
+bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
+                   const QString &startFile = {}, bool studio = false);

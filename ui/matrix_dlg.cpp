@@ -5,6 +5,7 @@
 #include "ui/images.h"
 #include "ui/modals.h"
 #include "ui/resource.h"
+#include "ui/studio_window.h"
 #include "ui/widgets/led_cursor.h"
 #include "ui/widgets/port_list.h"
 
@@ -32,7 +33,7 @@ CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
     : m_modals(modals), m_hIcon(ApplicationIcon()), m_document(frame), m_session(port, m_document),
       m_commands(
           m_document, m_session, modals, this, [this] { return m_grid->isChecked(); },
-          [this] { OnHelp(); }, [this] { OnSysCommand(IDM_ABOUTBOX); }) {
+          [this] { OnStudio(); }, [this] { OnHelp(); }, [this] { OnSysCommand(IDM_ABOUTBOX); }) {
     setWindowTitle(QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
     // A normal window, so that it gets its own taskbar button; fixed size, no minimize or
     // maximize box.
@@ -101,6 +102,18 @@ void CMatrixDlg::CreateControls() {
     };
     for (const auto &[control, name] : names)
         control->setAccessibleName(QString::fromLatin1(name));
+    const std::pair<QWidget *, const char *> tips[] = {
+        {exit, "End the program (unsaved work is asked about)"},
+        {save, "Save the pattern, or every frame, to a file (also Escape)"},
+        {load, "Load a pattern or sequence file"},
+        {m_test, "Send the pattern to the display on the open port"},
+        {m_portList, "The port the display is on: an entry, a device path or socket://HOST:PORT"},
+        {openPort, "Open the port named here and look for the display"},
+        {clear, "Darken every dot"},
+        {m_grid, "Show the dark dots as rings"},
+    };
+    for (const auto &[control, tip] : tips)
+        control->setToolTip(QString::fromLatin1(tip));
     field->setAccessibleDescription(
         QStringLiteral("Arrow keys move the cursor dot; Space or Enter toggles it."));
 
@@ -143,6 +156,17 @@ void CMatrixDlg::OnSysCommand(unsigned command) {
         m_modals.ShowAbout(this);
 }
 
+void CMatrixDlg::OnStudio() {
+    if (!m_studio) {
+        m_studio = new StudioWindow(m_document, m_session, m_commands, this);
+        // Beside the main window, on its right.
+        m_studio->move(frameGeometry().topRight() + QPoint(1, 0));
+    }
+    m_studio->show();
+    m_studio->raise();
+    m_studio->activateWindow();
+}
+
 void CMatrixDlg::timerEvent(QTimerEvent *) { OnTimer(); }
 
 void CMatrixDlg::OnTimer() {
@@ -169,8 +193,8 @@ void CMatrixDlg::paintEvent(QPaintEvent *) {
 bool CMatrixDlg::event(QEvent *event) {
     if (event->type() != QEvent::ToolTip)
         return QDialog::event(event);
-    FieldSurface::ShowLampTip(*static_cast<QHelpEvent *>(event), *this,
-                              m_session.Port().detectionStatus);
+    FieldSurface::ShowTip(*static_cast<QHelpEvent *>(event), *this,
+                          m_session.Port().detectionStatus);
     return true;
 }
 

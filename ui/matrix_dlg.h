@@ -14,6 +14,7 @@
 class QCheckBox;
 class QPushButton;
 class PortList;
+class StudioWindow;
 
 // The main window: the LED field, the file buttons, the port controls and the Grid switch, over
 // its document (the sequence it edits) and its display session. The lamp and the LEDs are drawn
@@ -47,6 +48,9 @@ public:
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
     // About box.
     void OnSysCommand(unsigned command);
+    // Opens the Studio beside the window, or brings it to the front.
+    void OnStudio();
+    StudioWindow *Studio() const { return m_studio; }
     // Opens the non-modal help window, or brings it to the front.
     void OnHelp() { m_actions->OpenHelp(); }
     // The window's commands, from which the menu, the shortcuts and the help are built.
@@ -122,4 +126,5 @@ private:
     QPushButton *m_test = nullptr;
     PortList *m_portList = nullptr;
     QCheckBox *m_grid = nullptr;
+    StudioWindow *m_studio = nullptr;
 };

@@ -1,0 +1,149 @@
+#include "ui/commands/window_commands.h"
+#include "ui/dialogs/frames_window.h"
+#include "ui/matrix_app.h"
+#include "ui/studio_window.h"
+#include "ui/widgets/studio_canvas.h"
+#include "window_fixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// The main window's Studio, opened from the first entry of the window's menu.
+StudioWindow &OpenStudio(WindowFixture &w) {
+    w.dlg->WindowMenu()->actions().first()->trigger();
+    return *w.dlg->Studio();
+}
+
+// The Studio's entry whose text is text, in any of its menus and submenus.
+QAction *Entry(StudioWindow &studio, const QString &text) {
+    for (QAction *menu : studio.menuBar()->actions())
+        for (QAction *entry : menu->menu()->actions()) {
+            if (entry->text() == text)
+                return entry;
+            if (entry->menu())
+                for (QAction *inner : entry->menu()->actions())
+                    if (inner->text() == text)
+                        return inner;
+        }
+    return nullptr;
+}
+
+QString StatusText(StudioWindow &studio) {
+    QStringList parts;
+    for (auto *label : studio.statusBar()->findChildren<QLabel *>())
+        parts.append(label->text());
+    return parts.join('|');
+}
+
+} // namespace
+
+class StudioWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensFromTheMainWindowsFirstEntryWithEveryCommandInItsMenus() {
+        WindowFixture w;
+        StudioWindow &studio = OpenStudio(w);
+        QCOMPARE(studio.windowTitle(), QStringLiteral("Orvane Studio"));
+        QVERIFY(studio.isVisible());
+        QStringList titles;
+        for (QAction *menu : studio.menuBar()->actions())
+            titles.append(menu->text());
+        QCOMPARE(titles,
+                 (QStringList{"&File", "&Edit", "&Draw", "&Text", "F&rames", "Di&splay", "&Help"}));
+        for (const WindowCommand &command : WindowCommands()) {
+            // Live says that no port is open.
+            QAction *entry =
+                Entry(studio, command.state == EntryState::Live ? LiveLabel(false) : command.text);
+            QCOMPARE(entry != nullptr, command.studio.has_value());
+            if (entry)
+                QCOMPARE(entry->shortcuts(), command.keys);
+        }
+        // Opening it again brings the same window to the front.
+        QCOMPARE(&OpenStudio(w), &studio);
+    }
+
+    // One document: an edit in the Studio is the main window's, one undo history serves both,
+    // and the Studio's status follows what the main window does.
+    void bothWindowsShowOneDocument() {
+        WindowFixture w;
+        w.dlg->show();
+        StudioWindow &studio = OpenStudio(w);
+        Entry(studio, QStringLiteral("&Invert"))->trigger();
+        w.dlg->OnTimer();
+        QCOMPARE(LedPixels(w.Grab(), 0), ResourceImage(IDB_LED_ON));
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, DotMatrixFrame{});
+        Entry(studio, QStringLiteral("&Redo"))->trigger();
+        QCOMPARE(w.frame.Dot(7, 6, 4), 1);
+
+        QVERIFY(StatusText(studio).contains(QStringLiteral("Frame 1 of 1")));
+        w.dlg->OnFrameOperation(FrameOperation::InsertBlank);
+        QVERIFY(StatusText(studio).contains(QStringLiteral("Frame 2 of 2, 0.40 s in all")));
+        QVERIFY(StatusText(studio).contains(QStringLiteral("No port open")));
+    }
+
+    void eachToolHasItsKey_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<CanvasTool>("tool");
+        QTest::newRow("L") << int(Qt::Key_L) << CanvasTool::Line;
+        QTest::newRow("R") << int(Qt::Key_R) << CanvasTool::Rectangle;
+        QTest::newRow("E") << int(Qt::Key_E) << CanvasTool::Ellipse;
+        QTest::newRow("F") << int(Qt::Key_F) << CanvasTool::Fill;
+        QTest::newRow("S") << int(Qt::Key_S) << CanvasTool::Select;
+        QTest::newRow("P") << int(Qt::Key_P) << CanvasTool::Pencil;
+    }
+    void eachToolHasItsKey() {
+        QFETCH(int, key);
+        QFETCH(CanvasTool, tool);
+        WindowFixture w;
+        StudioWindow &studio = OpenStudio(w);
+        if (tool == CanvasTool::Pencil)
+            studio.Canvas().SetTool(CanvasTool::Fill);
+        QVERIFY(QTest::qWaitForWindowActive(&studio));
+        QTest::keyClick(&studio.Canvas(), Qt::Key(key));
+        QCOMPARE(studio.Canvas().Tool(), tool);
+    }
+
+    // Without --studio, and when the Studio was not open at the last end, start-up is the main
+    // window's alone; a Studio left open opens again, one the user closed does not.
+    void theStudioOpensAtStartOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closeIt");
+        QTest::addColumn<bool>("openAtEnd");
+        QTest::newRow("not asked") << false << false << false;
+        QTest::newRow("asked") << true << false << true;
+        QTest::newRow("asked, then closed") << true << true << false;
+    }
+    void theStudioOpensAtStartOnlyWhenAsked() {
+        QFETCH(bool, asked);
+        QFETCH(bool, closeIt);
+        QFETCH(bool, openAtEnd);
+        DotMatrixFrame frame;
+        SerialPort port;
+        FakeModals modals;
+        bool studioShown = false;
+        QTimer::singleShot(200, [&] {
+            StudioWindow *studio = nullptr;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *found = qobject_cast<StudioWindow *>(window); found && found->isVisible())
+                    studio = found;
+            studioShown = studio != nullptr;
+            if (studio && closeIt)
+                studio->close();
+            QApplication::activeModalWidget()->close();
+        });
+        QCOMPARE(RunMainWindow(frame, port, modals, {}, asked), openAtEnd);
+        QCOMPARE(studioShown, asked);
+    }
+};
+
+QTEST_MAIN(StudioWindowTest)
+#include "studio_window_test.moc"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/shapes.h"
+
+#include <QMainWindow>
+#include <optional>
+
+class DisplaySession;
+class Document;
+class QActionGroup;
+class QLabel;
+class StudioCanvas;
+class WindowActions;
+struct CommandSet;
+
+// The Studio: an editor window over the main window's document and display session. Its menu bar
+// holds every command of the main window's table, grouped, with the Studio's own: the file
+// commands, the drawing tools, the selection's commands and the zoom. The toolbar holds the tools
+// and the frequent commands; the status bar tells the frame and the sequence's length, the dot
+// under the pointer, the port and what Play and Live are doing. An edit in either window shows in
+// the other, and both share one undo history.
+class StudioWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    StudioWindow(Document &document, DisplaySession &session, CommandSet &commands,
+                 QWidget *parent = nullptr);
+
+    StudioCanvas &Canvas() const { return *m_canvas; }
+    // Whether the user closed the window since it was last shown: a Studio still open when the
+    // program ends opens again at the next start.
+    bool ClosedByUser() const { return m_closedByUser; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void CreateFileEntries();
+    void CreateTools();
+    void CreateSelectionEntries();
+    void CreateViewEntries();
+    void CreateToolBar();
+    // The status bar's parts, each brought up to date by the signal that changes it.
+    void ShowFrame();
+    void ShowPointer(std::optional<PicturePoint> dot);
+    void ShowDisplay();
+
+    Document &m_document;
+    DisplaySession &m_session;
+    CommandSet &m_commands;
+    WindowActions *m_actions = nullptr;
+    StudioCanvas *m_canvas = nullptr;
+    QActionGroup *m_tools = nullptr;
+    QLabel *m_frameLabel = nullptr;
+    QLabel *m_pointerLabel = nullptr;
+    QLabel *m_displayLabel = nullptr;
+    bool m_closedByUser = false;
+};
