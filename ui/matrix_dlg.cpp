@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -159,8 +160,13 @@ void CMatrixDlg::OnSysCommand(unsigned command) {
 void CMatrixDlg::OnStudio() {
     if (!m_studio) {
         m_studio = new StudioWindow(m_document, m_session, m_commands, this);
-        // Beside the main window, on its right.
-        m_studio->move(frameGeometry().topRight() + QPoint(1, 0));
+        // The window frame's own size is known once shown; the title bar and borders are the
+        // main window's.
+        const QSize frame = frameGeometry().size() - size();
+        const QRect place = StudioGeometry(frameGeometry(), m_studio->size() + frame,
+                                           screen()->availableGeometry());
+        m_studio->resize(place.size() - frame);
+        m_studio->move(place.topLeft());
     }
     m_studio->show();
     m_studio->raise();

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 struct ToolEntry {
@@ -47,6 +48,23 @@ QAction *AddEntry(QMenu *menu, const QString &text, const QKeySequence &keys, co
     return action;
 }
 } // namespace
+
+QRect StudioGeometry(const QRect &mainFrame, const QSize &wanted, const QRect &available) {
+    const QSize size = wanted.boundedTo(available.size());
+    const int top =
+        std::clamp(mainFrame.top(), available.top(), available.bottom() + 1 - size.height());
+    const int right = available.right() - mainFrame.right();
+    const int left = mainFrame.left() - available.left();
+    if (right >= std::min(size.width(), kMinStudioWidth) + 1)
+        return QRect(mainFrame.right() + 1, top, std::min(size.width(), right - 1), size.height());
+    if (left >= std::min(size.width(), kMinStudioWidth) + 1) {
+        const int width = std::min(size.width(), left - 1);
+        return QRect(mainFrame.left() - 1 - width, top, width, size.height());
+    }
+    return QRect(
+        std::clamp(mainFrame.right() + 1, available.left(), available.right() + 1 - size.width()),
+        top, size.width(), size.height());
+}
 
 StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandSet &commands,
                            QWidget *parent)

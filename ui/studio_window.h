@@ -13,6 +13,14 @@ class StudioCanvas;
 class WindowActions;
 struct CommandSet;
 
+// Where the Studio's frame goes when it opens beside the main window's frame mainFrame, at
+// its wanted size, on a screen's available area: on the right of the main window, or else on
+// its left, narrowed to the room there while that leaves it at least kMinStudioWidth; else
+// inside the area, as near the main window's right as it fits. Never larger than the area, so
+// that nothing is off screen.
+inline constexpr int kMinStudioWidth = 480;
+QRect StudioGeometry(const QRect &mainFrame, const QSize &wanted, const QRect &available);
+
 // The Studio: an editor window over the main window's document and display session. Its menu bar
 // holds every command of the main window's table, grouped, with the Studio's own: the file
 // commands, the drawing tools, the selection's commands and the zoom. The toolbar holds the tools

@@ -112,6 +112,31 @@ private slots:
         QCOMPARE(studio.Canvas().Tool(), tool);
     }
 
+    void theStudioOpensBesideTheMainWindowOnScreen_data() {
+        QTest::addColumn<QRect>("mainFrame");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        // The main window's frame is 633 x 174 and centred, as at start.
+        QTest::newRow("1920 x 1080, room on the right")
+            << QRect(643, 453, 633, 174) << QRect(0, 0, 1920, 1080) << QRect(1276, 453, 643, 500);
+        QTest::newRow("2560 x 1440, the whole width")
+            << QRect(963, 633, 633, 174) << QRect(0, 0, 2560, 1440) << QRect(1596, 633, 900, 500);
+        QTest::newRow("1280 x 800, no room beside it")
+            << QRect(323, 313, 633, 174) << QRect(0, 0, 1280, 800) << QRect(380, 300, 900, 500);
+        QTest::newRow("moved to the right edge: on its left")
+            << QRect(1200, 100, 633, 174) << QRect(0, 0, 1920, 1080) << QRect(299, 100, 900, 500);
+        QTest::newRow("960 x 540 (1920 x 1080 at scale 2)")
+            << QRect(163, 183, 633, 174) << QRect(0, 0, 960, 540) << QRect(60, 40, 900, 500);
+    }
+    void theStudioOpensBesideTheMainWindowOnScreen() {
+        QFETCH(QRect, mainFrame);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QRect place = StudioGeometry(mainFrame, QSize(900, 500), available);
+        QCOMPARE(place, expected);
+        QVERIFY(available.contains(place));
+    }
+
     // Without --studio, and when the Studio was not open at the last end, start-up is the main
     // window's alone; a Studio left open opens again, one the user closed does not.
     void theStudioOpensAtStartOnlyWhenAsked_data() {
