@@ -80,6 +80,23 @@ public:
     // first or past the last, or inserting into a sequence of kMaxFrames.
     bool Apply(FrameOperation operation);
 
+    // The operations on a set of frames, given by their indices in any order (repeats count once).
+    // Each returns false, with the sequence unchanged, when the set is empty or holds an index
+    // past the last; the loop setting always stays.
+    // Moves the frames of the set, in their order, to stand together before frame to (Count()
+    // puts them at the end); to may be in the set. The frame that was current stays current.
+    bool MoveFrames(const std::vector<std::size_t> &indices, std::size_t to);
+    // Sets the duration of every frame of the set, clamped into range.
+    bool SetDurations(const std::vector<std::size_t> &indices, int ms);
+    // Inserts copies of the frames of the set, in their order and with their durations, after
+    // the last of them, and makes the first copy current. False when the result would hold more
+    // than kMaxFrames.
+    bool DuplicateFrames(const std::vector<std::size_t> &indices);
+    // Removes the frames of the set. The current frame stays current when it is kept; otherwise
+    // the first kept frame after it becomes current, or the last kept frame when none follows.
+    // False when the set holds every frame.
+    bool DeleteFrames(const std::vector<std::size_t> &indices);
+
     // Whether both hold the same frames with the same durations, as a file would hold them; the
     // current index and the loop setting are not compared.
     bool SameFrames(const Sequence &other) const { return m_frames == other.m_frames; }

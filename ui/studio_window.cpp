@@ -5,10 +5,12 @@
 #include "ui/commands/command_set.h"
 #include "ui/commands/window_actions.h"
 #include "ui/images.h"
+#include "ui/widgets/frame_strip.h"
 #include "ui/widgets/studio_canvas.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +83,7 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
     CreateSelectionEntries();
     CreateViewEntries();
     CreateToolBar();
+    CreateStrip();
 
     m_frameLabel = new QLabel(this);
     m_pointerLabel = new QLabel(this);
@@ -97,7 +100,7 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
     ShowPointer(std::nullopt);
     ShowDisplay();
     // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them.
-    resize(900, 460);
+    resize(900, 600);
     m_canvas->ZoomToFit();
     m_canvas->setFocus();
 }
@@ -214,6 +217,30 @@ void StudioWindow::CreateToolBar() {
     bar->addSeparator();
     bar->addAction(m_actions->EntryOf(EntryState::Loop));
     bar->addAction(m_actions->EntryOf(EntryState::Live));
+}
+
+void StudioWindow::CreateStrip() {
+    auto *dock = new QDockWidget(QStringLiteral("Frames"), this);
+    dock->setObjectName("frameStrip");
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    m_strip = new FrameStrip(m_document, m_session, dock);
+    dock->setWidget(m_strip);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    QMenu *frames = m_actions->MenuOf(StudioMenu::Frames);
+    auto *show = new QAction(QStringLiteral("Frame &Strip"), this);
+    show->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    show->setToolTip(QStringLiteral("show the frame strip and move the focus to it"));
+    connect(show, &QAction::triggered, this, [this, dock] {
+        dock->show();
+        dock->raise();
+        m_strip->setFocus();
+    });
+    // Here the key belongs to the strip; the Frames window keeps its entry, without it.
+    for (QAction *entry : actions())
+        if (entry->shortcuts().contains(show->shortcut()))
+            entry->setShortcuts({});
+    frames->insertAction(frames->actions().value(0), show);
+    addAction(show);
 }
 
 void StudioWindow::ShowFrame() {

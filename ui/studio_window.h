@@ -6,6 +6,7 @@
 #include <optional>
 
 class DisplaySession;
+class FrameStrip;
 class Document;
 class QActionGroup;
 class QLabel;
@@ -26,7 +27,8 @@ QRect StudioGeometry(const QRect &mainFrame, const QSize &wanted, const QRect &a
 // commands, the drawing tools, the selection's commands and the zoom. The toolbar holds the tools
 // and the frequent commands; the status bar tells the frame and the sequence's length, the dot
 // under the pointer, the port and what Play and Live are doing. An edit in either window shows in
-// the other, and both share one undo history.
+// the other, and both share one undo history. The frame strip is docked at the bottom; Ctrl+F shows
+// it and gives it the focus.
 class StudioWindow : public QMainWindow {
     Q_OBJECT
 
@@ -35,6 +37,7 @@ public:
                  QWidget *parent = nullptr);
 
     StudioCanvas &Canvas() const { return *m_canvas; }
+    FrameStrip &Strip() const { return *m_strip; }
     // Whether the user closed the window since it was last shown: a Studio still open when the
     // program ends opens again at the next start.
     bool ClosedByUser() const { return m_closedByUser; }
@@ -49,6 +52,7 @@ private:
     void CreateSelectionEntries();
     void CreateViewEntries();
     void CreateToolBar();
+    void CreateStrip();
     // The status bar's parts, each brought up to date by the signal that changes it.
     void ShowFrame();
     void ShowPointer(std::optional<PicturePoint> dot);
@@ -59,6 +63,7 @@ private:
     CommandSet &m_commands;
     WindowActions *m_actions = nullptr;
     StudioCanvas *m_canvas = nullptr;
+    FrameStrip *m_strip = nullptr;
     QActionGroup *m_tools = nullptr;
     QLabel *m_frameLabel = nullptr;
     QLabel *m_pointerLabel = nullptr;

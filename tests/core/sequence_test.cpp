@@ -106,6 +106,122 @@ TEST(Sequence, NeverGrowsPastItsLimit) {
     EXPECT_TRUE(sequence.Apply(FrameOperation::Duplicate));
 }
 
+enum class SetOperation { Move, Durations, Duplicate, Delete };
+
+struct SetCase {
+    const char *name;
+    int count;
+    std::size_t current;
+    SetOperation operation;
+    std::vector<std::size_t> indices;
+    // Where Move puts them, or the duration Durations sets.
+    int argument;
+    bool applies;
+    const char *after;
+};
+
+bool ApplyTo(Sequence &sequence, const SetCase &c) {
+    switch (c.operation) {
+    case SetOperation::Move:
+        return sequence.MoveFrames(c.indices, std::size_t(c.argument));
+    case SetOperation::Durations:
+        return sequence.SetDurations(c.indices, c.argument);
+    case SetOperation::Duplicate:
+        return sequence.DuplicateFrames(c.indices);
+    case SetOperation::Delete:
+        return sequence.DeleteFrames(c.indices);
+    }
+    return false;
+}
+
+const SetCase kSetCases[] = {
+    {"move one to the front", 4, 0, SetOperation::Move, {2}, 0, true, "3 [1] 2 4"},
+    {"move one to the end, current with it", 4, 1, SetOperation::Move, {1}, 4, true, "1 3 4 [2]"},
+    {"move a gapped set together, current in it",
+     5,
+     3,
+     SetOperation::Move,
+     {3, 0},
+     2,
+     true,
+     "2 1 [4] 3 5"},
+    {"move onto a place inside the set",
+     5,
+     4,
+     SetOperation::Move,
+     {1, 2, 3},
+     2,
+     true,
+     "1 2 3 4 [5]"},
+    {"move earlier past the current", 5, 1, SetOperation::Move, {3, 4}, 0, true, "4 5 1 [2] 3"},
+    {"move later past the current", 5, 2, SetOperation::Move, {0, 1}, 4, true, "[3] 4 1 2 5"},
+    {"move with repeats", 3, 0, SetOperation::Move, {2, 2}, 0, true, "3 [1] 2"},
+    {"move past the end", 3, 0, SetOperation::Move, {1}, 4, false, "[1] 2 3"},
+    {"move an index past the last", 3, 0, SetOperation::Move, {1, 3}, 0, false, "[1] 2 3"},
+    {"move nothing", 3, 0, SetOperation::Move, {}, 0, false, "[1] 2 3"},
+    {"set durations", 4, 0, SetOperation::Durations, {1, 3}, 50, true, "[1] 2? 3 4?"},
+    {"set durations of none", 2, 0, SetOperation::Durations, {}, 50, false, "[1] 2"},
+    {"set durations past the last", 2, 0, SetOperation::Durations, {0, 2}, 50, false, "[1] 2"},
+    {"duplicate one", 3, 0, SetOperation::Duplicate, {1}, 0, true, "1 2 [2] 3"},
+    {"duplicate a gapped set after its last",
+     4,
+     3,
+     SetOperation::Duplicate,
+     {2, 0},
+     0,
+     true,
+     "1 2 3 [1] 3 4"},
+    {"duplicate past the last", 2, 0, SetOperation::Duplicate, {5}, 0, false, "[1] 2"},
+    {"delete keeps the current", 5, 3, SetOperation::Delete, {0, 2}, 0, true, "2 [4] 5"},
+    {"delete the current: the next kept", 5, 1, SetOperation::Delete, {1, 2}, 0, true, "1 [4] 5"},
+    {"delete the current at the end: the last kept",
+     5,
+     3,
+     SetOperation::Delete,
+     {3, 4, 2},
+     0,
+     true,
+     "1 [2]"},
+    {"delete every frame", 3, 1, SetOperation::Delete, {0, 1, 2}, 0, false, "1 [2] 3"},
+    {"delete the only frame", 1, 0, SetOperation::Delete, {0}, 0, false, "[1]"},
+    {"delete past the last", 3, 0, SetOperation::Delete, {3}, 0, false, "[1] 2 3"},
+};
+
+TEST(Sequence, OperationsOnASetOfFrames) {
+    for (const SetCase &c : kSetCases) {
+        SCOPED_TRACE(c.name);
+        Sequence sequence = Numbered(c.count, c.current);
+        sequence.SetLoop(true);
+        const Sequence before = sequence;
+        EXPECT_EQ(ApplyTo(sequence, c), c.applies);
+        EXPECT_EQ(Order(sequence), c.after);
+        EXPECT_TRUE(sequence.Loop());
+        if (!c.applies) {
+            EXPECT_EQ(sequence, before);
+        }
+    }
+}
+
+TEST(Sequence, SetDurationsStayInRange) {
+    Sequence sequence = Numbered(3, 0);
+    EXPECT_TRUE(sequence.SetDurations({0, 2}, 5));
+    EXPECT_EQ(sequence.At(0).durationMs, kMinDurationMs);
+    EXPECT_EQ(sequence.At(1).durationMs, 200);
+    EXPECT_TRUE(sequence.SetDurations({1}, kMaxDurationMs + 1));
+    EXPECT_EQ(sequence.At(1).durationMs, kMaxDurationMs);
+}
+
+TEST(Sequence, DuplicatingASetNeverGrowsPastTheLimit) {
+    Sequence sequence(std::vector<TimedFrame>(kMaxFrames - 2));
+    const Sequence before = sequence;
+    EXPECT_FALSE(sequence.DuplicateFrames({0, 1, 2}));
+    EXPECT_EQ(sequence, before);
+    EXPECT_TRUE(sequence.DuplicateFrames({0, 1}));
+    EXPECT_EQ(sequence.Count(), kMaxFrames);
+    EXPECT_EQ(sequence.Current(), 2u);
+    EXPECT_FALSE(sequence.DuplicateFrames({0}));
+}
+
 TEST(Sequence, InsertPutsAnotherSequenceInPlace) {
     const struct {
         const char *name;

@@ -2,11 +2,14 @@
 #include "ui/dialogs/frames_window.h"
 #include "ui/matrix_app.h"
 #include "ui/studio_window.h"
+#include "ui/widgets/frame_strip.h"
 #include "ui/widgets/studio_canvas.h"
 #include "window_fixture.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -63,8 +66,10 @@ private slots:
             QAction *entry =
                 Entry(studio, command.state == EntryState::Live ? LiveLabel(false) : command.text);
             QCOMPARE(entry != nullptr, command.studio.has_value());
+            // The Frames window's key shows the Studio's own strip here.
+            const bool stripsKey = command.text == QStringLiteral("Frames &Window...");
             if (entry)
-                QCOMPARE(entry->shortcuts(), command.keys);
+                QCOMPARE(entry->shortcuts(), stripsKey ? QList<QKeySequence>{} : command.keys);
         }
         // Opening it again brings the same window to the front.
         QCOMPARE(&OpenStudio(w), &studio);
@@ -88,6 +93,23 @@ private slots:
         w.dlg->OnFrameOperation(FrameOperation::InsertBlank);
         QVERIFY(StatusText(studio).contains(QStringLiteral("Frame 2 of 2, 0.40 s in all")));
         QVERIFY(StatusText(studio).contains(QStringLiteral("No port open")));
+    }
+
+    // Ctrl+F brings back the strip the user closed and moves the focus to it; the Frames window
+    // still opens from its entry.
+    void ctrlFShowsTheStripWithTheFocus() {
+        WindowFixture w;
+        StudioWindow &studio = OpenStudio(w);
+        QVERIFY(QTest::qWaitForWindowActive(&studio));
+        auto *dock = studio.findChild<QDockWidget *>("frameStrip");
+        QVERIFY(dock && dock->isVisible());
+        dock->close();
+        QTest::keyClick(&studio.Canvas(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(dock->isVisible());
+        QVERIFY(studio.Strip().List()->hasFocus());
+        QVERIFY(!w.dlg->Frames());
+        Entry(studio, QStringLiteral("Frames &Window..."))->trigger();
+        QVERIFY(w.dlg->Frames() && w.dlg->Frames()->isVisible());
     }
 
     void eachToolHasItsKey_data() {
