@@ -113,19 +113,23 @@ FrameStrip::FrameStrip(Document &document, DisplaySession &session, QWidget *par
     m_live->setObjectName("live");
     connect(m_live, &QCheckBox::clicked, &m_session, &DisplaySession::SetLive);
 
-    auto *controls = new QHBoxLayout;
-    controls->addWidget(durationLabel);
-    controls->addWidget(m_duration);
+    // Two rows, so that the Studio narrowed to a small screen's room still holds the strip.
+    auto *edits = new QHBoxLayout;
+    edits->addWidget(durationLabel);
+    edits->addWidget(m_duration);
     for (const char *name : {"setDuration", "duplicate", "delete"})
-        controls->addWidget(findChild<QPushButton *>(name));
-    controls->addStretch();
+        edits->addWidget(findChild<QPushButton *>(name));
+    edits->addStretch();
+    auto *playback = new QHBoxLayout;
     for (QWidget *control :
          std::initializer_list<QWidget *>{m_playFirst, m_playCurrent, m_stop, m_loop, m_live})
-        controls->addWidget(control);
+        playback->addWidget(control);
+    playback->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_list);
-    layout->addLayout(controls);
+    layout->addLayout(edits);
+    layout->addLayout(playback);
 
     connect(&document, &Document::changed, this, &FrameStrip::ShowSequence);
     connect(&session, &DisplaySession::playingChanged, this, &FrameStrip::ShowPlayback);
