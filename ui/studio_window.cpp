@@ -5,6 +5,7 @@
 #include "ui/commands/command_set.h"
 #include "ui/commands/window_actions.h"
 #include "ui/images.h"
+#include "ui/screen_fit.h"
 #include "ui/widgets/studio_canvas.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -78,7 +80,8 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
     ShowFrame();
     ShowPointer(std::nullopt);
     ShowDisplay();
-    // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them.
+    // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them. A
+    // smaller screen shrinks it as it is shown.
     resize(900, 460);
     m_canvas->ZoomToFit();
     m_canvas->setFocus();
@@ -86,6 +89,8 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
 
 void StudioWindow::showEvent(QShowEvent *event) {
     m_closedByUser = false;
+    if (!event->spontaneous())
+        FitOnScreen(*this);
     QMainWindow::showEvent(event);
 }
 
