@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scrolling_text.h"
+#include "media/field_picture.h"
 #include "media/image_import.h"
 
 #include <QString>
@@ -36,6 +37,14 @@ struct ImportAnswer {
     bool insert = false;
 };
 
+// What the user chose for an exported picture.
+struct PictureAnswer {
+    // Pixels per dot, kMinPictureScale to kMaxPictureScale.
+    int scale = kDefaultPictureScale;
+    // The cells drawn one LED apart, as on the display; else side by side, as in the window.
+    bool cellsApart = false;
+};
+
 // Work that may take long: it tells and heeds the progress it is given (see Progress), and owns
 // what it uses, as it may outlive the call that ran it.
 using LongWork = std::function<void(const Progress &)>;
@@ -60,9 +69,9 @@ public:
     // Up to maxLength characters typed by the user, counted as the user sees them (see
     // TextCharacters): the field refuses one more. Nothing when the user cancels.
     virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
-    // The pixels per dot of an exported picture, kMinPictureScale to kMaxPictureScale, offered at
-    // kDefaultPictureScale. Nothing when the user cancels.
-    virtual std::optional<int> AskPictureScale(QWidget *owner) = 0;
+    // How an exported picture is drawn: its pixels per dot, offered at kDefaultPictureScale, and
+    // whether its cells stand apart, offered off. Nothing when the user cancels.
+    virtual std::optional<PictureAnswer> AskPicture(QWidget *owner) = 0;
     // The name of the C array an export defines, offered as kDefaultCArrayName: always a C
     // identifier (IsCIdentifier), as the dialog refuses any other name. Nothing when the user
     // cancels.

@@ -5,6 +5,7 @@
 #include "ui/commands/command_set.h"
 #include "ui/commands/window_actions.h"
 #include "ui/images.h"
+#include "ui/screen_fit.h"
 #include "ui/widgets/frame_strip.h"
 #include "ui/widgets/studio_canvas.h"
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
@@ -99,7 +101,8 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
     ShowFrame();
     ShowPointer(std::nullopt);
     ShowDisplay();
-    // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them.
+    // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them. A
+    // smaller screen shrinks it as it is shown.
     resize(900, 600);
     m_canvas->ZoomToFit();
     m_canvas->setFocus();
@@ -107,6 +110,8 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
 
 void StudioWindow::showEvent(QShowEvent *event) {
     m_closedByUser = false;
+    if (!event->spontaneous())
+        FitOnScreen(*this);
     QMainWindow::showEvent(event);
 }
 

@@ -53,6 +53,42 @@ private slots:
         QCOMPARE(FieldPicture(frame, true, scale) != FieldPicture(frame, false, scale), drawn > 1);
     }
 
+    void cellsApartStandOneLedApart_data() { fieldPictureScales_data(); }
+    void cellsApartStandOneLedApart() {
+        QFETCH(int, scale);
+        QFETCH(int, drawn);
+        // Lit, ringed and blank dots in every cell, each cell unlike its neighbours.
+        DotMatrixFrame frame;
+        for (int cell = 0; cell < kCells; ++cell)
+            for (int row = 0; row < kRows; ++row)
+                for (int column = 0; column < kColumns; ++column)
+                    frame.Set(cell, row, column, (cell + row + column) % 3 == 0);
+        const QImage together = FieldPicture(frame, true, scale);
+        const QImage apart = FieldPicture(frame, true, scale, true);
+        QCOMPARE(apart.size(), QSize(49 * drawn, 9 * drawn));
+        QCOMPARE(apart.format(), QImage::Format_RGB32);
+        const int cellWidth = kColumns * drawn;
+        for (int cell = 0; cell < kCells; ++cell) {
+            // Each cell is drawn as it is side by side, one LED further right for each cell
+            // before it.
+            const QRect from(drawn + cell * cellWidth, 0, cellWidth, apart.height());
+            const QString where = QStringLiteral("cell %1").arg(cell);
+            QVERIFY2(apart.copy(from.translated(cell * drawn, 0)) == together.copy(from),
+                     qPrintable(where));
+            if (cell == kCells - 1)
+                break;
+            const QRect gap(from.right() + 1 + cell * drawn, 0, drawn, apart.height());
+            for (int y = gap.top(); y <= gap.bottom(); ++y)
+                for (int x = gap.left(); x <= gap.right(); ++x)
+                    QVERIFY2(apart.pixel(x, y) == kWhite,
+                             qPrintable(where + QStringLiteral(": %1, %2").arg(x).arg(y)));
+        }
+        // The margin is the same one LED all round.
+        for (int y = 0; y < apart.height(); ++y)
+            for (const int x : {0, drawn - 1, apart.width() - drawn, apart.width() - 1})
+                QCOMPARE(apart.pixel(x, y), kWhite);
+    }
+
     // A lit LED reads as the field's red disc in a GIF at every scale: red at its centre and more
     // red than black in its square, not a checkerboard of a disc and a ring as thick as it.
     void litDotsReadBackAsRedDiscsAtEveryScale() {

@@ -33,9 +33,11 @@ public:
         textMaxLength = maxLength;
         return textAnswer;
     }
-    std::optional<int> AskPictureScale(QWidget *) override {
+    std::optional<PictureAnswer> AskPicture(QWidget *) override {
         ++scaleAsked;
-        return scaleAnswer;
+        if (!scaleAnswer)
+            return std::nullopt;
+        return PictureAnswer{*scaleAnswer, cellsApartAnswer};
     }
     std::optional<QString> AskArrayName(QWidget *) override {
         ++arrayNameAsked;
@@ -85,6 +87,7 @@ public:
     std::optional<QString> textAnswer; // nothing: the user cancels
     int textMaxLength = 0;
     std::optional<int> scaleAnswer; // nothing: the user cancels
+    bool cellsApartAnswer = false;
     int scaleAsked = 0;
     std::optional<QString> arrayNameAnswer; // nothing: the user cancels
     int arrayNameAsked = 0;

@@ -132,6 +132,33 @@ private slots:
         }
     }
 
+    void cellsApartReachTheExport_data() {
+        QTest::addColumn<Export>("run");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("PNG") << &CMatrixDlg::OnExportPng << 3;
+        QTest::newRow("GIF") << &CMatrixDlg::OnExportGif << 4;
+    }
+    void cellsApartReachTheExport() {
+        QFETCH(Export, run);
+        QFETCH(int, scale);
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, false);
+        w.modals.scaleAnswer = scale;
+        w.modals.cellsApartAnswer = true;
+        w.modals.saveAnswer = dir.filePath("apart");
+        (w.dlg.get()->*run)();
+        QVERIFY(w.modals.messages.empty());
+        // The current frame, the first of the GIF's.
+        const QImage picture = QImage(w.modals.saveAnswer).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(picture.size(), QSize(49 * scale, 9 * scale));
+        const Sequence &sequence = w.dlg->CurrentSequence();
+        const bool png = run == &CMatrixDlg::OnExportPng;
+        QCOMPARE(picture,
+                 FieldPicture(sequence.At(png ? sequence.Current() : 0).frame,
+                              w.dlg->findChild<QCheckBox *>("grid")->isChecked(), scale, true));
+    }
+
     void cSourceHoldsEveryFrameUnderTheChosenName() {
         QTemporaryDir dir;
         WindowFixture w;

@@ -6,6 +6,7 @@
 #include "ui/dialogs/qt_modals.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -224,9 +225,40 @@ private slots:
             dialog->setIntValue(3);
             dialog->accept();
         });
-        QCOMPARE(modals.AskPictureScale(&owner), std::optional<int>(3));
+        const auto picture = modals.AskPicture(&owner);
+        QVERIFY(picture);
+        QCOMPARE(picture->scale, 3);
+        QVERIFY(!picture->cellsApart);
         WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        QCOMPARE(modals.AskPictureScale(&owner), std::nullopt);
+        QVERIFY(!modals.AskPicture(&owner));
+    }
+
+    // Off at first, so that the export is the window's field unless the user asks; between the
+    // field and the buttons.
+    void pictureDialogAsksWhetherTheCellsStandApart() {
+        QWidget owner;
+        QtModals modals;
+        WhenModalOpens([&](QWidget *modal) {
+            auto *apart = modal->findChild<QCheckBox *>("cellsApart");
+            QVERIFY(apart);
+            const auto closeLeftOpen = qScopeGuard([modal] {
+                if (modal->isVisible())
+                    qobject_cast<QDialog *>(modal)->reject();
+            });
+            QVERIFY(apart->isVisible());
+            QVERIFY(!apart->isChecked());
+            QVERIFY(LabelsThatDoNotFit(modal).isEmpty());
+            const int y = apart->mapTo(modal, QPoint()).y();
+            QVERIFY(modal->findChild<QSpinBox *>()->mapTo(modal, QPoint()).y() < y);
+            QVERIFY(y < modal->findChild<QDialogButtonBox *>()->mapTo(modal, QPoint()).y());
+            QTest::mouseClick(apart, Qt::LeftButton);
+            QVERIFY(apart->isChecked());
+            qobject_cast<QDialog *>(modal)->accept();
+        });
+        const auto picture = modals.AskPicture(&owner);
+        QVERIFY(picture);
+        QCOMPARE(picture->scale, kDefaultPictureScale);
+        QVERIFY(picture->cellsApart);
     }
 
     void arrayNameDialogTakesOnlyACIdentifier() {

@@ -30,7 +30,9 @@ enum class Way { Exit, CloseBox, Signal, SignalOverMessageBox, SignalDuringLongE
 
 // The real modal windows, but for the scale of an export, the largest, which makes a long GIF.
 struct LargestScaleModals : QtModals {
-    std::optional<int> AskPictureScale(QWidget *) override { return kMaxPictureScale; }
+    std::optional<PictureAnswer> AskPicture(QWidget *) override {
+        return PictureAnswer{kMaxPictureScale};
+    }
 };
 
 CMatrixDlg *MainWindow() {

@@ -12,13 +12,14 @@
 #include <memory>
 
 void ExportCommands::Png() {
-    const auto scale = m_modals.AskPictureScale(m_owner);
-    if (!scale)
+    const auto picture = m_modals.AskPicture(m_owner);
+    if (!picture)
         return;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!FieldPicture(m_document.Live(), m_grid(), *scale).save(&buffer, "PNG")) {
+    if (!FieldPicture(m_document.Live(), m_grid(), picture->scale, picture->cellsApart)
+             .save(&buffer, "PNG")) {
         m_modals.ShowMessage(m_owner, QStringLiteral("The PNG picture could not be made."),
                              MessageIcon::Warning);
         return;
@@ -27,8 +28,8 @@ void ExportCommands::Png() {
 }
 
 void ExportCommands::Gif() {
-    const auto scale = m_modals.AskPictureScale(m_owner);
-    if (!scale)
+    const auto picture = m_modals.AskPicture(m_owner);
+    if (!picture)
         return;
     struct Made {
         QByteArray gif;
@@ -37,10 +38,13 @@ void ExportCommands::Gif() {
     // Shared with the making, which may outlive this call when the program ends first; so the
     // making has its own copy of the sequence too.
     const auto made = std::make_shared<Made>();
-    const auto making = [sequence = m_document.Frames(), grid = m_grid(), scale = *scale,
+    const auto making = [sequence = m_document.Frames(), grid = m_grid(), picture = *picture,
                          made](const Progress &progress) {
         made->gif = SequenceGif(
-            sequence, [&](const DotMatrixFrame &frame) { return FieldPicture(frame, grid, scale); },
+            sequence,
+            [&](const DotMatrixFrame &frame) {
+                return FieldPicture(frame, grid, picture.scale, picture.cellsApart);
+            },
             &made->error, progress);
     };
     if (!m_modals.RunWithProgress(m_owner, QStringLiteral("Making the GIF animation..."), making))

@@ -9,8 +9,8 @@ class Modals;
 class QWidget;
 
 // The export commands of a window over document: the field as a PNG picture, the sequence as an
-// animated GIF and as C source. Each asks its question (the picture's scale, the array's name)
-// and then the file; a cancel at either writes nothing.
+// animated GIF and as C source. Each asks its question (the picture's scale and cells, the array's
+// name) and then the file; a cancel at either writes nothing.
 class ExportCommands {
 public:
     // grid tells whether the pictures show the dark dots, as the window's Grid does.

@@ -1,11 +1,14 @@
 #include "ui/dialogs/frames_window.h"
 
+#include "ui/screen_fit.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -111,6 +114,12 @@ QPushButton *FramesWindow::AddButton(const char *name, const QString &text,
     connect(button, &QPushButton::clicked, this,
             [this, operation] { emit operationChosen(operation); });
     return button;
+}
+
+void FramesWindow::showEvent(QShowEvent *event) {
+    if (!event->spontaneous())
+        FitOnScreen(*this);
+    QWidget::showEvent(event);
 }
 
 void FramesWindow::ShowPlaying(bool playing) {

@@ -37,6 +37,10 @@ public:
     // Whether Live is on, and whether a port is open for it (see LiveLabel).
     void ShowLive(bool live, bool portOpen);
 
+protected:
+    // Within the screen's available area, shrunk where the screen is smaller than the window.
+    void showEvent(QShowEvent *event) override;
+
 signals:
     void operationChosen(FrameOperation operation);
     void frameChosen(int index);

@@ -1,9 +1,11 @@
 #include "ui/dialogs/help_window.h"
 
 #include "ui/matrix_app.h"
+#include "ui/screen_fit.h"
 
 #include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -18,6 +20,12 @@ HelpWindow::HelpWindow(const QString &html, QWidget *owner) : QWidget(owner, Qt:
     layout->addWidget(text);
     layout->addWidget(buttons);
     resize(560, 600);
+}
+
+void HelpWindow::showEvent(QShowEvent *event) {
+    if (!event->spontaneous())
+        FitOnScreen(*this);
+    QWidget::showEvent(event);
 }
 
 void HelpWindow::keyPressEvent(QKeyEvent *event) {

@@ -8,6 +8,8 @@
 #include "ui/matrix_app.h"
 #include "ui/widgets/character_limit.h"
 
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -64,7 +66,7 @@ std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, i
     return dialog.textValue();
 }
 
-std::optional<int> QtModals::AskPictureScale(QWidget *owner) {
+std::optional<PictureAnswer> QtModals::AskPicture(QWidget *owner) {
     QInputDialog dialog(owner);
     dialog.setWindowTitle(kApplicationName);
     dialog.setLabelText(
@@ -72,9 +74,16 @@ std::optional<int> QtModals::AskPictureScale(QWidget *owner) {
     dialog.setInputMode(QInputDialog::IntInput);
     dialog.setIntRange(kMinPictureScale, kMaxPictureScale);
     dialog.setIntValue(kDefaultPictureScale);
+    // The check box goes between the field and the buttons, which the dialog makes only as it
+    // lays itself out.
+    dialog.adjustSize();
+    auto *apart = new QCheckBox(QStringLiteral("Cells &apart, as on the display"), &dialog);
+    apart->setObjectName("cellsApart");
+    auto *layout = qobject_cast<QBoxLayout *>(dialog.layout());
+    layout->insertWidget(layout->indexOf(dialog.findChild<QDialogButtonBox *>()), apart);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.intValue();
+    return PictureAnswer{dialog.intValue(), apart->isChecked()};
 }
 
 std::optional<QString> QtModals::AskArrayName(QWidget *owner) {

@@ -10,7 +10,7 @@ public:
     QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
                          const QString &start) override;
     std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
-    std::optional<int> AskPictureScale(QWidget *owner) override;
+    std::optional<PictureAnswer> AskPicture(QWidget *owner) override;
     std::optional<QString> AskArrayName(QWidget *owner) override;
     std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) override;
     std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) override;
