@@ -38,6 +38,16 @@ constexpr Picture kFilledBox = {
     ".....|.....|.....|.....|.....|.....|.....|.....",
     ".....|.....|.....|.....|.....|.....|.....|.....",
 };
+// The ellipse from 0, 0 to 6, 6.
+constexpr Picture kRing = {
+    "..###|.....|.....|.....|.....|.....|.....|.....",
+    ".#...|#....|.....|.....|.....|.....|.....|.....",
+    "#....|.#...|.....|.....|.....|.....|.....|.....",
+    "#....|.#...|.....|.....|.....|.....|.....|.....",
+    "#....|.#...|.....|.....|.....|.....|.....|.....",
+    ".#...|#....|.....|.....|.....|.....|.....|.....",
+    "..###|.....|.....|.....|.....|.....|.....|.....",
+};
 // An L, which every mirror and move changes.
 constexpr Picture kEll = {
     ".....|.....|.....|.....|.....|.....|.....|.....",
@@ -76,6 +86,17 @@ struct Canvas {
 using Action = std::function<void(Canvas &)>;
 
 void Key(Canvas &c, Qt::Key key) { QTest::keyClick(&c.canvas, key); }
+
+// Keys spelt one character each: arrows < > ^ v, s Space, e Enter, x Escape.
+void Type(Canvas &c, const QString &keys) {
+    static const QHash<QChar, Qt::Key> names = {
+        {'<', Qt::Key_Left},  {'>', Qt::Key_Right},  {'^', Qt::Key_Up},    {'v', Qt::Key_Down},
+        {'s', Qt::Key_Space}, {'e', Qt::Key_Return}, {'x', Qt::Key_Escape}};
+    for (QChar key : keys) {
+        QVERIFY2(names.contains(key), qPrintable(keys));
+        Key(c, names[key]);
+    }
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
@@ -175,16 +196,7 @@ private slots:
                    ".....|.....|.....|.....|.....|.....|.....|.....",
                };
         QTest::newRow("ellipse") << CanvasTool::Ellipse << outline << kEmpty
-                                 << QList<QPoint>{{0, 0}, {3, 3}, {6, 6}}
-                                 << Picture{
-                                        "..###|.....|.....|.....|.....|.....|.....|.....",
-                                        ".#...|#....|.....|.....|.....|.....|.....|.....",
-                                        "#....|.#...|.....|.....|.....|.....|.....|.....",
-                                        "#....|.#...|.....|.....|.....|.....|.....|.....",
-                                        "#....|.#...|.....|.....|.....|.....|.....|.....",
-                                        ".#...|#....|.....|.....|.....|.....|.....|.....",
-                                        "..###|.....|.....|.....|.....|.....|.....|.....",
-                                    };
+                                 << QList<QPoint>{{0, 0}, {3, 3}, {6, 6}} << kRing;
         QTest::newRow("fill inside a box across cells")
             << CanvasTool::Fill << outline << kBox << QList<QPoint>{{4, 2}} << kFilledBox;
         QTest::newRow("fill a lit region dark")
@@ -209,6 +221,92 @@ private slots:
         QVERIFY(c.document.Undo());
         QCOMPARE(Drawn(c.live), Drawn(FrameOf(start)));
         QVERIFY(!c.document.CanUndo());
+    }
+
+    void keyGestures_data() {
+        QTest::addColumn<CanvasTool>("tool");
+        QTest::addColumn<ShapeStyle>("style");
+        QTest::addColumn<Picture>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<Picture>("expected");
+        QTest::addColumn<int>("steps");
+        const auto outline = ShapeStyle::Outline;
+        const Picture diagonal = {
+            "#....|.....|.....|.....|.....|.....|.....|.....",
+            ".#...|.....|.....|.....|.....|.....|.....|.....",
+            "..#..|.....|.....|.....|.....|.....|.....|.....",
+            "...#.|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+        };
+        // The L of kEll moved right and down by one.
+        const Picture ellMoved = {
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            "..#..|.....|.....|.....|.....|.....|.....|.....",
+            "..###|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+            ".....|.....|.....|.....|.....|.....|.....|.....",
+        };
+        QTest::newRow("pencil toggles at once")
+            << CanvasTool::Pencil << outline << kEmpty << "vv>>>>>>>s"
+            << Picture{
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+                   ".....|..#..|.....|.....|.....|.....|.....|.....",
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+                   ".....|.....|.....|.....|.....|.....|.....|.....",
+               }
+            << 1;
+        // The lines shown on the way, past the end and back, are gone.
+        QTest::newRow("line follows the cursor")
+            << CanvasTool::Line << outline << kEmpty << "s>>>>>>vvvv<<<^e" << diagonal << 1;
+        QTest::newRow("line shows while open")
+            << CanvasTool::Line << outline << kEmpty << "s>v>v>v" << diagonal << 1;
+        QTest::newRow("rectangle filled across cells")
+            << CanvasTool::Rectangle << ShapeStyle::Filled << kEmpty << ">>>vs>>>vve" << kFilledBox
+            << 1;
+        QTest::newRow("ellipse") << CanvasTool::Ellipse << outline << kEmpty << "s>>>>>>vvvvvvs"
+                                 << kRing << 1;
+        QTest::newRow("fill at the cursor")
+            << CanvasTool::Fill << outline << kBox << ">>>>vvs" << kFilledBox << 1;
+        // Selected by keys, then moved as a drag inside it would: one step for both.
+        QTest::newRow("select, then move")
+            << CanvasTool::Select << outline << kEll << ">vs>>vss>vs" << ellMoved << 1;
+        QTest::newRow("line cancelled")
+            << CanvasTool::Line << outline << kEmpty << "s>>vvx" << kEmpty << 0;
+        QTest::newRow("ellipse cancelled before a move")
+            << CanvasTool::Ellipse << outline << kEmpty << "sx" << kEmpty << 0;
+        QTest::newRow("move cancelled")
+            << CanvasTool::Select << outline << kEll << ">vs>>vss>vx" << kEll << 0;
+        // No selection is left behind: the arrows after it move the cursor, not dots.
+        QTest::newRow("selecting cancelled")
+            << CanvasTool::Select << outline << kEll << ">vs>>vx<^>v" << kEll << 0;
+    }
+
+    // Space and Enter begin and end each tool's gesture at the keyboard cursor, the arrows drag
+    // it, Escape cancels it; the sequence has the result as one undo step.
+    void keyGestures() {
+        QFETCH(CanvasTool, tool);
+        QFETCH(ShapeStyle, style);
+        QFETCH(Picture, start);
+        QFETCH(QString, keys);
+        QFETCH(Picture, expected);
+        QFETCH(int, steps);
+        Canvas c(start);
+        c.canvas.SetTool(tool);
+        c.canvas.SetShapeStyle(style);
+        Type(c, keys);
+        QCOMPARE(Drawn(c.live), Drawn(FrameOf(expected)));
+        QCOMPARE(Drawn(c.document.Frames().CurrentFrame()), Drawn(FrameOf(expected)));
+        for (int k = 0; k < steps; ++k)
+            QVERIFY(c.document.Undo());
+        QVERIFY(!c.document.CanUndo());
+        QCOMPARE(Drawn(c.live), Drawn(FrameOf(start)));
     }
 
     void shapeEndsInAGap_data() {

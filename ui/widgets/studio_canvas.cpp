@@ -88,6 +88,7 @@ StudioCanvas::StudioCanvas(Document &document, QWidget *parent)
 void StudioCanvas::SetTool(CanvasTool tool) {
     m_tool = tool;
     m_gesture = Gesture::None;
+    m_keyGesture = false;
     m_overSelection = false;
     setCursor(ToolCursor(tool));
 }
@@ -276,8 +277,10 @@ void StudioCanvas::paintEvent(QPaintEvent *event) {
 }
 
 void StudioCanvas::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        m_keyGesture = false;
         BeginGesture(event->position().toPoint());
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -299,14 +302,7 @@ void StudioCanvas::mouseMoveEvent(QMouseEvent *event) {
 void StudioCanvas::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint point = event->position().toPoint();
-        ContinueGesture(point);
-        // A click that selects no more than the pressed dot drops the selection.
-        if (m_gesture == Gesture::Selecting) {
-            const PicturePoint dot = NearestDot(point);
-            if (dot.x == m_pressDot.x && dot.y == m_pressDot.y)
-                SetSelection(std::nullopt);
-        }
-        m_gesture = Gesture::None;
+        EndGesture(point);
         UpdateCursorShape(point);
     }
     QWidget::mouseReleaseEvent(event);
@@ -332,6 +328,7 @@ void StudioCanvas::UpdateCursorShape(QPoint point) {
 void StudioCanvas::BeginGesture(QPoint point) {
     m_gesture = Gesture::None;
     m_stepOpen = false;
+    m_selectionBefore = m_selection;
     m_lastPoint = point;
     m_pressDot = NearestDot(point);
     m_before = m_document.Live();
@@ -408,6 +405,41 @@ void StudioCanvas::ContinueGesture(QPoint point) {
         break;
     }
     m_lastPoint = point;
+}
+
+void StudioCanvas::EndGesture(QPoint point) {
+    ContinueGesture(point);
+    // A click that selects no more than the pressed dot drops the selection.
+    if (m_gesture == Gesture::Selecting) {
+        const PicturePoint dot = NearestDot(point);
+        if (dot.x == m_pressDot.x && dot.y == m_pressDot.y)
+            SetSelection(std::nullopt);
+    }
+    m_gesture = Gesture::None;
+    m_keyGesture = false;
+}
+
+void StudioCanvas::KeyGestureToggle() {
+    const QPoint point = CursorRect().center();
+    if (KeyGestureOpen()) {
+        EndGesture(point);
+        return;
+    }
+    BeginGesture(point);
+    m_keyGesture = true;
+    // The pencil's toggle and the fill are a press and its release in one.
+    if (m_tool == CanvasTool::Pencil || m_tool == CanvasTool::Fill)
+        EndGesture(point);
+}
+
+void StudioCanvas::CancelKeyGesture() {
+    // The history cannot drop a step, so the one the gesture recorded is undone; only while it is
+    // still the last one (an undo or the other window may have ended the gesture already).
+    if (m_stepOpen && m_document.Live().Writes() == m_gestureWrites)
+        m_document.Undo();
+    SetSelection(m_selectionBefore);
+    m_gesture = Gesture::None;
+    m_keyGesture = false;
 }
 
 void StudioCanvas::GestureWrite(const std::function<void(DotMatrixFrame &)> &change) {
@@ -522,17 +554,18 @@ void StudioCanvas::InvertSelection() { EditSelection(::InvertSelection); }
 QRect StudioCanvas::CursorRect() const { return DotRect(m_cursor); }
 
 void StudioCanvas::MoveCursor(int dx, int dy) {
-    if (m_selection) {
+    if (m_tool == CanvasTool::Select && m_selection && m_gesture == Gesture::None) {
         PictureSelection moved = *m_selection;
         m_document.Edit(
             [&](DotMatrixFrame &frame) { moved = MoveSelection(frame, *m_selection, dx, dy); });
         SetSelection(moved);
-        return;
     }
     update(CursorRect());
     m_cursor.x = std::clamp(m_cursor.x + dx, 0, kPictureWidth - 1);
     m_cursor.y = std::clamp(m_cursor.y + dy, 0, kPictureHeight - 1);
     update(CursorRect());
+    if (KeyGestureOpen())
+        ContinueGesture(CursorRect().center());
 }
 
 void StudioCanvas::keyPressEvent(QKeyEvent *event) {
@@ -556,15 +589,16 @@ void StudioCanvas::keyPressEvent(QKeyEvent *event) {
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        m_document.Edit([this](DotMatrixFrame &frame) {
-            SetPictureDot(frame, m_cursor.x, m_cursor.y,
-                          PictureDot(frame, m_cursor.x, m_cursor.y) == 0);
-        });
+        KeyGestureToggle();
         break;
     case Qt::Key_Delete:
         DeleteSelection();
         break;
     case Qt::Key_Escape:
+        if (KeyGestureOpen()) {
+            CancelKeyGesture();
+            break;
+        }
         if (!m_selection) {
             event->ignore();
             return;

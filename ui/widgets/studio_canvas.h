@@ -27,10 +27,17 @@ enum class CanvasTool { Pencil, Line, Rectangle, Ellipse, Fill, Select };
 //   in the pressed dot's new value (lit when it was dark, dark when it was lit); the shape shows
 //   while it is dragged.
 // - Fill: a press floods the 4-connected region of the dot under it with its opposite value.
-// - Select: a drag selects a rectangle of dots; a drag inside it moves its dots; the arrow keys
-//   move them a dot at a time.
-// The keyboard cursor (arrows, Space or Enter to toggle with the pencil, as the field's) is shown
-// while the canvas has the focus.
+// - Select: a drag selects a rectangle of dots; a drag inside it moves its dots.
+// The keyboard cursor is shown while the canvas has the focus; the arrows move it a dot at a time,
+// and Space or Enter acts at its dot as a press there would, with the same one undo step:
+// - Pencil and Fill: Space toggles the cursor's dot, or floods from it, at once.
+// - Line, Rectangle, Ellipse, Select: Space starts the gesture at the cursor's dot, the arrows then
+//   drag it (the shape or the selection shows as it follows the cursor), and Space again ends it
+//   as the release would. Escape cancels it instead: the frame and the selection are as before
+//   it, and a step the gesture had recorded is undone (so it stays on Redo). A press or another
+//   tool ends it as it stands.
+// With the Select tool idle, the arrows move a selection's dots a dot at a time (the cursor with
+// them), one step each.
 class StudioCanvas : public QWidget {
     Q_OBJECT
 
@@ -117,6 +124,13 @@ private:
 
     void BeginGesture(QPoint point);
     void ContinueGesture(QPoint point);
+    // The release: the gesture's last write, and a selection of no more than the pressed dot
+    // dropped.
+    void EndGesture(QPoint point);
+    // Whether a gesture that Space began is open.
+    bool KeyGestureOpen() const { return m_keyGesture && m_gesture != Gesture::None; }
+    void KeyGestureToggle();
+    void CancelKeyGesture();
     // One write of the gesture: the first that changes anything is its undo step, later ones go
     // straight into the live frame.
     void GestureWrite(const std::function<void(DotMatrixFrame &)> &change);
@@ -152,6 +166,9 @@ private:
     PicturePoint m_cursor;
 
     Gesture m_gesture = Gesture::None;
+    // The gesture was begun by Space at the cursor, not by a press.
+    bool m_keyGesture = false;
+    std::optional<PictureSelection> m_selectionBefore;
     PicturePoint m_pressDot;
     QPoint m_lastPoint;
     int m_value = 1;
