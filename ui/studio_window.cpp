@@ -89,18 +89,22 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
 
     m_frameLabel = new QLabel(this);
     m_pointerLabel = new QLabel(this);
+    m_zoomLabel = new QLabel(this);
     m_displayLabel = new QLabel(this);
     statusBar()->addWidget(m_frameLabel);
     statusBar()->addWidget(m_pointerLabel, 1);
+    statusBar()->addPermanentWidget(m_zoomLabel);
     statusBar()->addPermanentWidget(m_displayLabel);
     connect(&document, &Document::changed, this, &StudioWindow::ShowFrame);
     connect(m_canvas, &StudioCanvas::pointerOver, this, &StudioWindow::ShowPointer);
+    connect(m_canvas, &StudioCanvas::zoomChanged, this, &StudioWindow::ShowZoom);
     connect(&session, &DisplaySession::portChanged, this, &StudioWindow::ShowDisplay);
     connect(&session, &DisplaySession::playingChanged, this, &StudioWindow::ShowDisplay);
     connect(&session, &DisplaySession::liveChanged, this, &StudioWindow::ShowDisplay);
     ShowFrame();
     ShowPointer(std::nullopt);
     ShowDisplay();
+    ShowZoom(m_canvas->DotPixels());
     // Within a 1280 x 800 screen, beside the main window; the dots fit what it leaves them. A
     // smaller screen shrinks it as it is shown.
     resize(900, 600);
@@ -165,27 +169,37 @@ void StudioWindow::CreateSelectionEntries() {
     QMenu *edit = m_actions->MenuOf(StudioMenu::Edit);
     edit->addSeparator();
     StudioCanvas *canvas = m_canvas;
-    AddEntry(edit, QStringLiteral("Cu&t Selection"), QKeySequence(Qt::CTRL | Qt::Key_X),
-             QStringLiteral("copy the selected dots and darken them"), canvas,
-             &StudioCanvas::CutSelection);
-    AddEntry(edit, QStringLiteral("Copy Se&lection"),
-             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
-             QStringLiteral("copy the selected dots"), canvas, &StudioCanvas::CopySelection);
+    // All but Paste act on the selection, so they are enabled while there is one.
+    QList<QAction *> onSelection;
+    onSelection << AddEntry(edit, QStringLiteral("Cu&t Selection"),
+                            QKeySequence(Qt::CTRL | Qt::Key_X),
+                            QStringLiteral("copy the selected dots and darken them"), canvas,
+                            &StudioCanvas::CutSelection);
+    onSelection << AddEntry(
+        edit, QStringLiteral("Copy Se&lection"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+        QStringLiteral("copy the selected dots"), canvas, &StudioCanvas::CopySelection);
     AddEntry(edit, QStringLiteral("Paste Selectio&n"),
              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V),
              QStringLiteral("paste the dots copied at the selection's top left"), canvas,
              &StudioCanvas::Paste);
-    AddEntry(edit, QStringLiteral("D&elete Selection"), QKeySequence(Qt::Key_Delete),
-             QStringLiteral("darken the selected dots"), canvas, &StudioCanvas::DeleteSelection);
-    AddEntry(edit, QStringLiteral("Mirror Selection Left-Ri&ght"), {},
-             QStringLiteral("mirror the selected dots left to right"), canvas,
-             &StudioCanvas::MirrorSelectionLeftRight);
-    AddEntry(edit, QStringLiteral("Mirror Selection Top-&Bottom"), {},
-             QStringLiteral("mirror the selected dots top to bottom"), canvas,
-             &StudioCanvas::MirrorSelectionTopBottom);
-    AddEntry(edit, QStringLiteral("In&vert Selection"), {},
-             QStringLiteral("light the selected dark dots and darken the lit ones"), canvas,
-             &StudioCanvas::InvertSelection);
+    onSelection << AddEntry(edit, QStringLiteral("D&elete Selection"), QKeySequence(Qt::Key_Delete),
+                            QStringLiteral("darken the selected dots"), canvas,
+                            &StudioCanvas::DeleteSelection);
+    onSelection << AddEntry(edit, QStringLiteral("Mirror Selection Left-Ri&ght"), {},
+                            QStringLiteral("mirror the selected dots left to right"), canvas,
+                            &StudioCanvas::MirrorSelectionLeftRight);
+    onSelection << AddEntry(edit, QStringLiteral("Mirror Selection Top-&Bottom"), {},
+                            QStringLiteral("mirror the selected dots top to bottom"), canvas,
+                            &StudioCanvas::MirrorSelectionTopBottom);
+    onSelection << AddEntry(edit, QStringLiteral("In&vert Selection"), {},
+                            QStringLiteral("light the selected dark dots and darken the lit ones"),
+                            canvas, &StudioCanvas::InvertSelection);
+    const auto enable = [onSelection](bool selected) {
+        for (QAction *entry : onSelection)
+            entry->setEnabled(selected);
+    };
+    enable(canvas->HasSelection());
+    connect(canvas, &StudioCanvas::selectionChanged, this, enable);
 }
 
 void StudioWindow::CreateViewEntries() {
@@ -265,6 +279,10 @@ void StudioWindow::ShowPointer(std::optional<PicturePoint> dot) {
                                       .arg(dot->y + 1)
                                       .arg(dot->x % kColumns + 1)
                                 : QString());
+}
+
+void StudioWindow::ShowZoom(int dotPixels) {
+    m_zoomLabel->setText(QStringLiteral("%1 px a dot").arg(dotPixels));
 }
 
 void StudioWindow::ShowDisplay() {

@@ -26,7 +26,8 @@ QRect StudioGeometry(const QRect &mainFrame, const QSize &wanted, const QRect &a
 // holds every command of the main window's table, grouped, with the Studio's own: the file
 // commands, the drawing tools, the selection's commands and the zoom. The toolbar holds the tools
 // and the frequent commands; the status bar tells the frame and the sequence's length, the dot
-// under the pointer, the port and what Play and Live are doing. An edit in either window shows in
+// under the pointer, the zoom, the port and what Play and Live are doing. The selection's entries
+// are enabled while there is a selection. An edit in either window shows in
 // the other, and both share one undo history. The frame strip is docked at the bottom; Ctrl+F shows
 // it and gives it the focus.
 class StudioWindow : public QMainWindow {
@@ -57,6 +58,7 @@ private:
     void ShowFrame();
     void ShowPointer(std::optional<PicturePoint> dot);
     void ShowDisplay();
+    void ShowZoom(int dotPixels);
 
     Document &m_document;
     DisplaySession &m_session;
@@ -67,6 +69,7 @@ private:
     QActionGroup *m_tools = nullptr;
     QLabel *m_frameLabel = nullptr;
     QLabel *m_pointerLabel = nullptr;
+    QLabel *m_zoomLabel = nullptr;
     QLabel *m_displayLabel = nullptr;
     bool m_closedByUser = false;
 };

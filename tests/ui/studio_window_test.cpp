@@ -112,6 +112,31 @@ private slots:
         QVERIFY(w.dlg->Frames() && w.dlg->Frames()->isVisible());
     }
 
+    void selectionEntriesAndZoomFollowTheCanvas() {
+        WindowFixture w;
+        StudioWindow &studio = OpenStudio(w);
+        StudioCanvas &canvas = studio.Canvas();
+        QAction *invert = Entry(studio, QStringLiteral("In&vert Selection"));
+        QVERIFY(!invert->isEnabled());
+        QVERIFY(Entry(studio, QStringLiteral("Paste Selectio&n"))->isEnabled());
+        canvas.SetTool(CanvasTool::Select);
+        const QPoint from = canvas.DotRect({2, 1}).center();
+        const QPoint to = canvas.DotRect({6, 3}).center();
+        QTest::mousePress(&canvas, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&canvas, to);
+        QTest::mouseRelease(&canvas, Qt::LeftButton, {}, to);
+        QVERIFY(canvas.HasSelection());
+        QVERIFY(invert->isEnabled());
+        invert->trigger();
+        QCOMPARE(w.frame.Dot(0, 1, 2), 1);
+        QCOMPARE(w.frame.Dot(1, 3, 1), 1);
+        QCOMPARE(w.frame.Dot(1, 4, 1), 0);
+
+        canvas.ZoomToFit();
+        canvas.ZoomIn();
+        QVERIFY(StatusText(studio).contains(QStringLiteral("%1 px a dot").arg(canvas.DotPixels())));
+    }
+
     void eachToolHasItsKey_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<CanvasTool>("tool");
