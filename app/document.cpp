@@ -28,6 +28,13 @@ bool Document::Undo() {
     return undone;
 }
 
+bool Document::DropLastStep() {
+    emit aboutToEdit();
+    const bool dropped = m_editor.Drop();
+    Announce(dropped);
+    return dropped;
+}
+
 bool Document::Redo() {
     emit aboutToEdit();
     const bool redone = m_editor.Redo();

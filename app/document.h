@@ -37,6 +37,9 @@ public:
     // no step.
     bool Undo();
     bool Redo();
+    // Takes the newest step back as if it had never been made, leaving no redo step (a gesture
+    // cancelled), after aboutToEdit; false, with nothing changed, when there is no step.
+    bool DropLastStep();
     bool CanUndo() const { return m_editor.CanUndo(); }
     bool CanRedo() const { return m_editor.CanRedo(); }
     // Makes frame index current without an undo step and without aboutToEdit, as playback does.

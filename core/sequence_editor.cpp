@@ -41,6 +41,14 @@ bool SequenceEditor::Undo() {
     return true;
 }
 
+bool SequenceEditor::Drop() {
+    Synced();
+    if (!m_history.Drop(m_sequence))
+        return false;
+    ShowCurrent();
+    return true;
+}
+
 bool SequenceEditor::Redo() {
     Synced();
     if (!m_history.Redo(m_sequence))

@@ -45,6 +45,8 @@ public:
     // False, with nothing changed, when there is no step.
     bool Undo();
     bool Redo();
+    // Takes the newest step back as if it had never been made (see UndoHistory::Drop).
+    bool Drop();
     bool CanUndo() const { return m_history.CanUndo(); }
     bool CanRedo() const { return m_history.CanRedo(); }
 

@@ -32,6 +32,14 @@ bool UndoHistory::Undo(Sequence &current) {
     return true;
 }
 
+bool UndoHistory::Drop(Sequence &current) {
+    if (m_undo.empty())
+        return false;
+    Restore(m_undo.back(), current);
+    m_undo.pop_back();
+    return true;
+}
+
 bool UndoHistory::Redo(Sequence &current) {
     if (m_redo.empty())
         return false;

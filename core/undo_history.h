@@ -33,6 +33,10 @@ public:
     // and redo brings back what they held. Returns false, with current unchanged, when there is
     // no undo step.
     bool Undo(Sequence &current);
+    // Sets current back to the newest undo step as Undo does, but keeps no redo step: the change
+    // is taken back as if it had never been made (a gesture cancelled). Returns false, with
+    // current unchanged, when there is no undo step.
+    bool Drop(Sequence &current);
     // Sets current to the newest redo step and keeps current's old state as an undo step.
     // Returns false, with current unchanged, when there is no redo step.
     bool Redo(Sequence &current);

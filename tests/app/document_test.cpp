@@ -129,6 +129,12 @@ private slots:
             << nothing << Step([](Doc &d) { QVERIFY(!d.doc.Undo()); }) << QStringList{about};
         QTest::newRow("redo") << undone << Step([](Doc &d) { QVERIFY(d.doc.Redo()); })
                               << QStringList{about, changed, "undo 1 redo 0"};
+        QTest::newRow("drop the last step")
+            << drawn << Step([](Doc &d) { QVERIFY(d.doc.DropLastStep()); })
+            << QStringList{about, changed, "undo 0 redo 0"};
+        QTest::newRow("drop with no step")
+            << nothing << Step([](Doc &d) { QVERIFY(!d.doc.DropLastStep()); })
+            << QStringList{about};
         QTest::newRow("redo with no step")
             << drawn << Step([](Doc &d) { QVERIFY(!d.doc.Redo()); }) << QStringList{about};
         QTest::newRow("show another frame")

@@ -95,6 +95,28 @@ TEST(UndoHistory, NewChangeAfterUndoDropsTheRedoSteps) {
     EXPECT_FALSE(history.Undo(frame));
 }
 
+// A dropped step is gone both ways: undo goes on from the step before it, and redo never brings
+// it back.
+TEST(UndoHistory, DropTakesTheNewestStepBackAndKeepsNoRedoStep) {
+    UndoHistory history;
+    Sequence state({TimedFrame{Numbered(1)}});
+    EXPECT_FALSE(history.Drop(state));
+    for (int n = 2; n <= 3; ++n) {
+        const Sequence before = state;
+        state.SetCurrentFrame(Numbered(n));
+        history.Record(before, state);
+    }
+    ASSERT_TRUE(history.Drop(state));
+    EXPECT_EQ(state.CurrentFrame(), Numbered(2));
+    EXPECT_EQ(history.UndoSteps(), 1u);
+    EXPECT_FALSE(history.CanRedo());
+    ASSERT_TRUE(history.Undo(state));
+    EXPECT_EQ(state.CurrentFrame(), Numbered(1));
+    ASSERT_TRUE(history.Redo(state));
+    EXPECT_EQ(state.CurrentFrame(), Numbered(2));
+    EXPECT_FALSE(history.Redo(state));
+}
+
 TEST(UndoHistory, ChangeThatLeavesTheFrameIsNotAStep) {
     UndoHistory history;
     DotMatrixFrame frame;

@@ -303,6 +303,9 @@ private slots:
         Type(c, keys);
         QCOMPARE(Drawn(c.live), Drawn(FrameOf(expected)));
         QCOMPARE(Drawn(c.document.Frames().CurrentFrame()), Drawn(FrameOf(expected)));
+        // A cancelled gesture leaves nothing to redo either.
+        if (steps == 0)
+            QVERIFY(!c.document.CanRedo());
         for (int k = 0; k < steps; ++k)
             QVERIFY(c.document.Undo());
         QVERIFY(!c.document.CanUndo());

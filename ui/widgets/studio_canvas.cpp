@@ -433,10 +433,10 @@ void StudioCanvas::KeyGestureToggle() {
 }
 
 void StudioCanvas::CancelKeyGesture() {
-    // The history cannot drop a step, so the one the gesture recorded is undone; only while it is
-    // still the last one (an undo or the other window may have ended the gesture already).
+    // Only while the gesture's step is still the last one: an undo or the other window may have
+    // ended the gesture already.
     if (m_stepOpen && m_document.Live().Writes() == m_gestureWrites)
-        m_document.Undo();
+        m_document.DropLastStep();
     SetSelection(m_selectionBefore);
     m_gesture = Gesture::None;
     m_keyGesture = false;
