@@ -40,6 +40,22 @@ QImage FramePicture(const DotMatrixFrame &frame) {
     return picture;
 }
 
+void ShowFrameItems(QListWidget &list, const Sequence &sequence, const Sequence *shown) {
+    while (list.count() > int(sequence.Count()))
+        delete list.takeItem(list.count() - 1);
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        const TimedFrame &frame = sequence.At(i);
+        const bool added = int(i) >= list.count();
+        if (added)
+            list.addItem(new QListWidgetItem);
+        if (!added && shown && frame == shown->At(i))
+            continue;
+        QListWidgetItem *item = list.item(int(i));
+        item->setIcon(QIcon(QPixmap::fromImage(FramePicture(frame.frame))));
+        item->setText(QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs));
+    }
+}
+
 FramesWindow::FramesWindow(QWidget *owner) : QWidget(owner, Qt::Tool) {
     setWindowTitle(QStringLiteral("Frames"));
     m_list = new QListWidget(this);
@@ -137,21 +153,7 @@ void FramesWindow::ShowSequence(const Sequence &sequence) {
     // What is shown here was chosen already; showing it must not choose it again.
     const QSignalBlocker blockList(m_list);
     const QSignalBlocker blockDuration(m_duration);
-    // Only the frames that differ are drawn again, so an edit of one frame in a long sequence
-    // costs one picture.
-    while (m_list->count() > int(sequence.Count()))
-        delete m_list->takeItem(m_list->count() - 1);
-    for (std::size_t i = 0; i < sequence.Count(); ++i) {
-        const TimedFrame &frame = sequence.At(i);
-        const bool added = int(i) >= m_list->count();
-        if (added)
-            m_list->addItem(new QListWidgetItem);
-        if (!added && m_shown && frame == m_shown->At(i))
-            continue;
-        QListWidgetItem *item = m_list->item(int(i));
-        item->setIcon(QIcon(QPixmap::fromImage(FramePicture(frame.frame))));
-        item->setText(QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs));
-    }
+    ShowFrameItems(*m_list, sequence, m_shown ? &*m_shown : nullptr);
     m_list->setCurrentRow(int(sequence.Current()));
     m_duration->setValue(sequence.CurrentDuration());
     m_loop->setChecked(sequence.Loop());

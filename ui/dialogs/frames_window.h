@@ -18,6 +18,11 @@ QString LiveLabel(bool portOpen);
 // A small picture of a frame: each dot a 3 px square, lit red or unlit grey, the cells 3 px apart.
 QImage FramePicture(const DotMatrixFrame &frame);
 
+// Makes list hold an item for each frame of sequence: its picture and its number and duration.
+// Only the items of frames that differ from shown (the sequence the list showed, or none) are
+// drawn again, so an edit of one frame in a long sequence costs one picture.
+void ShowFrameItems(QListWidget &list, const Sequence &sequence, const Sequence *shown);
+
 // The non-modal Frames window: every frame of the sequence as a small picture with its number and
 // duration, the current one selected, and the controls for the frame operations, the current
 // frame's duration, Loop, Play/Stop and Live. It only shows what it is given and says what the

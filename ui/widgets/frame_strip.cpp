@@ -201,21 +201,7 @@ void FrameStrip::ShowSequence() {
         return;
     const QSignalBlocker block(m_list);
     const bool recounted = m_list->count() != int(sequence.Count());
-    // Only the frames that differ are drawn again, so an edit of one frame in a long sequence
-    // costs one picture.
-    while (m_list->count() > int(sequence.Count()))
-        delete m_list->takeItem(m_list->count() - 1);
-    for (std::size_t i = 0; i < sequence.Count(); ++i) {
-        const TimedFrame &frame = sequence.At(i);
-        const bool added = int(i) >= m_list->count();
-        if (added)
-            m_list->addItem(new QListWidgetItem);
-        if (!added && m_shown && frame == m_shown->At(i))
-            continue;
-        QListWidgetItem *item = m_list->item(int(i));
-        item->setIcon(QIcon(QPixmap::fromImage(FramePicture(frame.frame))));
-        item->setText(QStringLiteral("%1\n%2 ms").arg(i + 1).arg(frame.durationMs));
-    }
+    ShowFrameItems(*m_list, sequence, m_shown ? &*m_shown : nullptr);
     // A selection of several frames stays while the current frame is one the user chose in it.
     if (recounted || m_list->currentRow() != int(sequence.Current()))
         m_list->setCurrentRow(int(sequence.Current()));
