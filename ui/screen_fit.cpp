@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
@@ -17,14 +18,27 @@ QRect FittedGeometry(const QRect &geometry, const QMargins &frame, const QRect &
     return QRect(x, y, width, height).marginsRemoved(frame);
 }
 
-void FitOnScreen(QWidget &window) {
+namespace {
+QMargins FrameMargins(const QWidget &window) {
     const QRect frame = window.frameGeometry();
-    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QRect geometry = window.geometry();
+    return QMargins(geometry.left() - frame.left(), geometry.top() - frame.top(),
+                    frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
+}
+} // namespace
+
+void FitOnScreen(QWidget &window) {
+    QScreen *screen = QGuiApplication::screenAt(window.frameGeometry().center());
     if (!screen)
         screen = window.screen();
     const QRect geometry = window.geometry();
-    const QMargins margins(geometry.left() - frame.left(), geometry.top() - frame.top(),
-                           frame.right() - geometry.right(), frame.bottom() - geometry.bottom());
+    QMargins margins = FrameMargins(window);
+    // Before its first showing the window system has not framed the window yet: the frame its
+    // owner has is the one it will get, and without one known, a title bar of the style's height.
+    if (margins.isNull() && window.parentWidget())
+        margins = FrameMargins(*window.parentWidget()->window());
+    if (margins.isNull())
+        margins.setTop(window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
     const QRect fitted = FittedGeometry(geometry, margins, screen->availableGeometry());
     if (fitted.size() != geometry.size())
         window.resize(fitted.size());

@@ -14,6 +14,7 @@ class QWidget;
 QRect FittedGeometry(const QRect &geometry, const QMargins &frame, const QRect &available);
 
 // Moves and shrinks window, a top-level, as FittedGeometry says for the screen its centre is on
-// (or else its own screen), with the frame the window system gives it. The window's minimum size
+// (or else its own screen), with the frame the window system gives it (before the first showing,
+// its owner's, or a title bar of the style's height). The window's minimum size
 // is kept even where the screen is smaller.
 void FitOnScreen(QWidget &window);
