@@ -69,21 +69,21 @@ bool ShowsNothing(std::string_view cluster) {
     return true;
 }
 
-// The one byte of printable ASCII the font draws for character, or nothing.
-std::optional<char> FontByte(std::string_view character) {
-    std::optional<char> byte;
+// The one code point of character that shows, when font draws it, or nothing.
+std::optional<char32_t> FontCode(std::string_view character, const Font &font) {
+    std::optional<char32_t> code;
     for (std::size_t at = 0; at < character.size();) {
         const CodePoint point = Next(character.substr(at));
         if (!point.valid)
             return std::nullopt;
         if (!IsDefaultIgnorable(point.code)) {
-            if (byte || !InFont(point.code))
+            if (code || !font.Has(point.code))
                 return std::nullopt;
-            byte = char(point.code);
+            code = point.code;
         }
         at += point.length;
     }
-    return byte;
+    return code;
 }
 
 } // namespace
@@ -120,19 +120,22 @@ std::vector<std::string> TextCharacters(std::string_view text) {
     return characters;
 }
 
-bool FontHas(std::string_view character) { return FontByte(character).has_value(); }
-
-std::string FontText(const std::vector<std::string> &characters) {
-    std::string bytes;
-    for (const std::string &character : characters)
-        bytes += FontByte(character).value_or('?');
-    return bytes;
+bool FontHas(std::string_view character, const Font &font) {
+    return FontCode(character, font).has_value();
 }
 
-std::vector<std::string> MissingCharacters(const std::vector<std::string> &characters) {
+std::u32string FontText(const std::vector<std::string> &characters, const Font &font) {
+    std::u32string codes;
+    for (const std::string &character : characters)
+        codes += FontCode(character, font).value_or(U'?');
+    return codes;
+}
+
+std::vector<std::string> MissingCharacters(const std::vector<std::string> &characters,
+                                           const Font &font) {
     std::vector<std::string> missing;
     for (const std::string &character : characters)
-        if (!FontHas(character) &&
+        if (!FontHas(character, font) &&
             std::find(missing.begin(), missing.end(), character) == missing.end())
             missing.push_back(character);
     return missing;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/font.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Text the user types for the built-in font (UTF-8), counted and converted character by
+// Text the user types for a font (UTF-8), counted and converted character by
 // character, the same way in the window and on the command line.
 
 // The grapheme clusters of text, in order: a letter with its combining accents, an emoji with its
@@ -17,13 +19,15 @@ std::vector<std::string_view> GraphemeClusters(std::string_view text);
 // nothing (made only of default-ignorable code points, such as the right-to-left mark U+200F).
 std::vector<std::string> TextCharacters(std::string_view text);
 
-// Whether the font draws the character as itself: printable ASCII, with nothing else in it but
-// code points that show nothing (a variation selector, say).
-bool FontHas(std::string_view character);
+// Whether font draws the character as itself: one code point the font has, with nothing else in
+// it but code points that show nothing (a variation selector, say).
+bool FontHas(std::string_view character, const Font &font = Font::BuiltIn());
 
-// One byte per character, as DrawText takes it: the character itself when the font has it, '?'
-// otherwise.
-std::string FontText(const std::vector<std::string> &characters);
+// One code point per character, as DrawText takes them: the character itself when font has it,
+// '?' otherwise.
+std::u32string FontText(const std::vector<std::string> &characters,
+                        const Font &font = Font::BuiltIn());
 
-// The characters the font lacks, each once, in the order they first appear.
-std::vector<std::string> MissingCharacters(const std::vector<std::string> &characters);
+// The characters font lacks, each once, in the order they first appear.
+std::vector<std::string> MissingCharacters(const std::vector<std::string> &characters,
+                                           const Font &font = Font::BuiltIn());

@@ -276,11 +276,11 @@ Number OptionValue(const std::vector<std::string> &args, std::size_t &i, Number 
     return number;
 }
 
-// The characters of text as the font draws them, one byte each, with the line that names those
-// it lacks (each shows as '?', as in the window). Text of more than limit characters is refused
-// with a usage error that says what fits.
-std::string FontTextOf(const std::string &text, std::size_t limit, const std::string &operand,
-                       const std::string &fits) {
+// The characters of text as the font draws them, one code point each, with the line that names
+// those it lacks (each shows as '?', as in the window). Text of more than limit characters is
+// refused with a usage error that says what fits.
+std::u32string FontTextOf(const std::string &text, std::size_t limit, const std::string &operand,
+                          const std::string &fits) {
     const std::vector<std::string> characters = TextCharacters(text);
     if (characters.size() > limit)
         UsageError(operand + " has " + std::to_string(characters.size()) + " characters; " + fits);
@@ -336,7 +336,7 @@ void Scroll(const std::vector<std::string> &args) {
     const std::string text = OneOperand(rest, "scroll", "TEXT");
 
     const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;
-    const std::string drawn =
+    const std::u32string drawn =
         FontTextOf(text, limit, "TEXT", "at most " + std::to_string(limit) + " fit in a sequence");
     const std::optional<Sequence> sequence =
         pages ? PagedText(drawn, holdMs.value_or(1000)) : ScrollingText(drawn, options);

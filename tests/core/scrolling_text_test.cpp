@@ -91,7 +91,7 @@ constexpr Picture kBangs = {
 
 struct ScrollCase {
     const char *name;
-    std::string text;
+    std::u32string text;
     ScrollOptions options;
     std::size_t frames;
     int durationMs;
@@ -100,7 +100,7 @@ struct ScrollCase {
 
 const ScrollCase kScrollCases[] = {
     {"two characters to the left at the default speed",
-     "Hi",
+     U"Hi",
      {},
      52,
      100,
@@ -112,7 +112,7 @@ const ScrollCase kScrollCases[] = {
       {50, kDark},
       {51, kDark}}},
     {"two characters to the right",
-     "Hi",
+     U"Hi",
      {ScrollDirection::Right, 4},
      52,
      250,
@@ -123,14 +123,14 @@ const ScrollCase kScrollCases[] = {
       {30, kHiAt19},
       {50, kHEntering},
       {51, kDark}}},
-    {"a byte the font lacks",
-     "\xC3",
+    {"a character the font lacks",
+     U"\u2603",
      {ScrollDirection::Left, 2.5},
      46,
      400,
      {{0, kDark}, {23, kQuestionAt17}, {45, kDark}}},
-    {"longer than the display", "!!!!!!!!!", {}, 94, 100, {{0, kDark}, {60, kBangs}, {93, kDark}}},
-    {"empty", "", {ScrollDirection::Left, 20}, 1, 50, {{0, kDark}}},
+    {"longer than the display", U"!!!!!!!!!", {}, 94, 100, {{0, kDark}, {60, kBangs}, {93, kDark}}},
+    {"empty", U"", {ScrollDirection::Left, 20}, 1, 50, {{0, kDark}}},
 };
 
 TEST(ScrollingText, MovesTheStripOneColumnPerFrameFromDarkToDark) {
@@ -150,12 +150,12 @@ TEST(ScrollingText, MovesTheStripOneColumnPerFrameFromDarkToDark) {
 }
 
 TEST(ScrollingText, TakesMessagesUpToAFullSequence) {
-    const auto longest = ScrollingText(std::string(kMaxScrollLength, 'W'));
+    const auto longest = ScrollingText(std::u32string(kMaxScrollLength, U'W'));
     ASSERT_TRUE(longest.has_value());
     EXPECT_EQ(longest->Count(), kMaxFrames);
     EXPECT_EQ(longest->At(kMaxFrames - 1).frame, DotMatrixFrame{});
     EXPECT_NE(longest->At(kMaxFrames - 2).frame, DotMatrixFrame{});
-    EXPECT_FALSE(ScrollingText(std::string(kMaxScrollLength + 1, 'W')).has_value());
+    EXPECT_FALSE(ScrollingText(std::u32string(kMaxScrollLength + 1, U'W')).has_value());
 }
 
 TEST(ScrollFrameDuration, IsTheRoundedPeriodInRange) {
@@ -180,11 +180,11 @@ TEST(PagedText, ShowsEightCharactersAFrameHeldForTheChosenTime) {
         "..#..|.....|.....|.....|.....|.....|.....|.....",
         ".###.|..#..|.....|.....|.....|.....|.....|.....",
     };
-    const auto paged = PagedText("ABCDEFGHI!", 750);
+    const auto paged = PagedText(U"ABCDEFGHI!", 750);
     ASSERT_TRUE(paged.has_value());
     ASSERT_EQ(paged->Count(), 2u);
     DotMatrixFrame first;
-    DrawText(first, "ABCDEFGH");
+    DrawText(first, U"ABCDEFGH");
     EXPECT_EQ(Drawn(paged->At(0).frame), Drawn(first));
     EXPECT_EQ(Drawn(paged->At(1).frame), Drawn(FrameOf(kLastPage)));
     for (std::size_t i = 0; i < paged->Count(); ++i)
@@ -204,13 +204,13 @@ TEST(PagedText, ShowsEightCharactersAFrameHeldForTheChosenTime) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.length);
-        const auto sequence = PagedText(std::string(c.length, '#'), c.holdMs);
+        const auto sequence = PagedText(std::u32string(c.length, U'#'), c.holdMs);
         ASSERT_TRUE(sequence.has_value());
         EXPECT_EQ(sequence->Count(), c.pages);
         EXPECT_EQ(sequence->At(c.pages - 1).durationMs, c.durationMs);
     }
-    EXPECT_EQ(PagedText("", 500)->At(0).frame, DotMatrixFrame{});
-    EXPECT_FALSE(PagedText(std::string(kMaxPagedLength + 1, '#'), 200).has_value());
+    EXPECT_EQ(PagedText(U"", 500)->At(0).frame, DotMatrixFrame{});
+    EXPECT_FALSE(PagedText(std::u32string(kMaxPagedLength + 1, U'#'), 200).has_value());
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST(TextCharacters, DrawOneByteEachAndNameWhatTheFontLacks) {
     const std::string plainA = Utf8({'A', 0xFE0E});
     const Characters characters =
         TextCharacters("A" + accented + plainA + "\xC3\xA9" + accented + "~" + Utf8({0x7F}));
-    EXPECT_EQ(FontText(characters), "A?A??~?");
+    EXPECT_EQ(FontText(characters), U"A?A??~?");
     EXPECT_EQ(MissingCharacters(characters), (Characters{accented, "\xC3\xA9", Utf8({0x7F})}));
     EXPECT_TRUE(FontHas(plainA));
     EXPECT_FALSE(FontHas("AB"));

@@ -36,7 +36,7 @@ TEST(UndoHistory, UndoesAndRedoesEveryKindOfChangeInOrder) {
         },
         ShiftRight,
         Invert,
-        [](DotMatrixFrame &f) { DrawText(f, "Orvane"); },
+        [](DotMatrixFrame &f) { DrawText(f, U"Orvane"); },
         [](DotMatrixFrame &f) { f.DecodeAll(Numbered(77).EncodeAll()); }, // paste or LOAD
         MirrorTopBottom,
         [](DotMatrixFrame &f) { f.Clear(); },

@@ -61,7 +61,7 @@ std::vector<std::uint8_t> PlayDisplay(const PseudoTerminal &pty, const std::stri
 
 TEST_P(NetworkPortTest, TheProbeAndTheUploadCrossUnchanged) {
     DotMatrixFrame frame;
-    DrawText(frame, "Net 2217");
+    DrawText(frame, U"Net 2217");
     // The reply holds the bytes telnet escapes or may translate.
     const std::string reply = std::string("V1\xFF\r\0\x11\x13Z", 9);
     std::vector<std::uint8_t> probe;

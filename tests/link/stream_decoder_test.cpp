@@ -1,6 +1,7 @@
 #include "link/stream_decoder.h"
 
 #include "core/font.h"
+#include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "tests/support/pseudo_terminal.h"
@@ -30,7 +31,7 @@ Bytes UploadStream(const DotMatrixFrame &frame) {
 
 DotMatrixFrame Text(const char *text) {
     DotMatrixFrame frame;
-    DrawText(frame, text);
+    DrawText(frame, FontText(TextCharacters(text)));
     return frame;
 }
 

@@ -5,6 +5,7 @@
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/sequence_file.h"
+#include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "tests/support/display_stream.h"
 #include "tests/support/file_bytes.h"
@@ -30,7 +31,7 @@ const std::string kCli = ORVANE_CLI_PATH;
 
 DotMatrixFrame Lettered(const char *text) {
     DotMatrixFrame frame;
-    DrawText(frame, text);
+    DrawText(frame, FontText(TextCharacters(text)));
     return frame;
 }
 

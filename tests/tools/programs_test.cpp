@@ -6,6 +6,7 @@
 #include "core/pattern_file.h"
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
+#include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
 #include "tests/support/file_bytes.h"
@@ -103,13 +104,21 @@ std::vector<std::uint8_t> PlayDisplay(PseudoTerminal &pty, const std::string &id
 
 // Frames that differ, with durations far enough apart that a mix-up shows, the last at the
 // default since the display cannot measure how long the last frame it saw lasted.
+// A row of the built-in glyph of c as orvane-cli show prints it.
+std::string GlyphRow(char c, int row) {
+    std::string dots;
+    for (int column = 0; column < kColumns; ++column)
+        dots += Font::BuiltIn().GlyphOf(static_cast<char32_t>(c)).Lit(row, column) ? '#' : '.';
+    return dots;
+}
+
 Sequence Animation() {
     std::vector<TimedFrame> frames;
     const char *texts[] = {"ONE", "TWO", "THREE", "FOUR"};
     const int durations[] = {60, 400, 150, kDefaultDurationMs};
     for (int i = 0; i < 4; ++i) {
         TimedFrame frame{{}, durations[i]};
-        DrawText(frame.frame, texts[i]);
+        DrawText(frame.frame, FontText(TextCharacters(texts[i])));
         frames.push_back(frame);
     }
     return Sequence(frames);
@@ -147,7 +156,7 @@ TEST_F(ProgramsTest, TextDrawsEachCharacterInItsCellWithTheFont) {
         ASSERT_TRUE(std::getline(lines, line));
         std::string expected;
         for (const char c : std::string("Hi 7    "))
-            expected += (expected.empty() ? "" : " ") + std::string(GlyphOf(c)[row]);
+            expected += (expected.empty() ? "" : " ") + GlyphRow(c, row);
         EXPECT_EQ(line, expected) << "row " << row;
     }
 
@@ -163,19 +172,19 @@ TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
     struct Case {
         const char *name;
         std::string text;
-        std::string drawn;
+        std::u32string drawn;
         std::string err;
     };
     const std::string none = "orvane-cli: the font has no dots for ";
     const std::string each = "; each shows as '?'\n";
     const Case cases[] = {
-        {"letters of two bytes", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C", "?????",
+        {"letters of two bytes", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C", U"?????",
          none + "\xC3\x80 \xC3\x89 \xC3\x8E \xC3\x95 \xC3\x9C" + each},
-        {"a combining accent", "e\xCC\x81!", "?!", none + "e\xCC\x81" + each},
+        {"a combining accent", "e\xCC\x81!", U"?!", none + "e\xCC\x81" + each},
         {"a family joined by ZWJ and a flag",
          "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
          "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
-         "??",
+         U"??",
          none +
              "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
              "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" +
@@ -183,7 +192,7 @@ TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
         {"an invisible mark and a variation selector",
          "A\xE2\x80\x8F"
          "B\xEF\xB8\x8E",
-         "AB", ""},
+         U"AB", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,15 +226,15 @@ TEST_F(ProgramsTest, ScrollDrawsAMessageAsTheCoreDrawsIt) {
         std::string err;
     };
     const Case cases[] = {
-        {{"Hi!"}, *ScrollingText("Hi!"), ""},
+        {{"Hi!"}, *ScrollingText(U"Hi!"), ""},
         {{"--right", "--speed", "25", "Hi!"},
-         *ScrollingText("Hi!", {ScrollDirection::Right, 25}),
+         *ScrollingText(U"Hi!", {ScrollDirection::Right, 25}),
          ""},
-        {{"--pages", "--hold", "500", "Hello, world"}, *PagedText("Hello, world", 500), ""},
-        {{"--pages", "Hello"}, *PagedText("Hello", 1000), ""},
+        {{"--pages", "--hold", "500", "Hello, world"}, *PagedText(U"Hello, world", 500), ""},
+        {{"--pages", "Hello"}, *PagedText(U"Hello", 1000), ""},
         // A character of two bytes takes one cell as '?', and each missing one is named once.
         {{"caf\xC3\xA9 \xC3\xA9\x01"},
-         *ScrollingText("caf? ??"),
+         *ScrollingText(U"caf? ??"),
          "orvane-cli: the font has no dots for \xC3\xA9 \\x01; each shows as '?'\n"},
     };
     for (const Case &c : cases) {
@@ -248,7 +257,7 @@ TEST_F(ProgramsTest, ScrollDrawsAMessageAsTheCoreDrawsIt) {
         EXPECT_EQ(out.out, FormatSequence(c.expected) + (c.expected.Count() == 1 ? "\n" : ""));
     }
     // Every frame moves the strip one column: "Hi!" is 17 columns wide.
-    EXPECT_EQ(ScrollingText("Hi!")->Count(), 17u + 41u);
+    EXPECT_EQ(ScrollingText(U"Hi!")->Count(), 17u + 41u);
 }
 
 // tests/media/fixtures/field_40x7.png as show prints it: '#' black, '+' 40 % grey, '.' white.
@@ -385,7 +394,7 @@ TEST_F(ProgramsTest, ImportOfWhatIsNotAnImageFailsInOneLineAndWritesNothing) {
 
 // The GIF of a sequence file: a frame per picture at its duration, drawn as the window's field.
 TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
-    Sequence sequence = *ScrollingText("Hi");
+    Sequence sequence = *ScrollingText(U"Hi");
     sequence.SetFrame(3, {sequence.At(3).frame, 450});
     const std::string file = Path("hi.seq");
     ASSERT_EQ(SaveSequence(file, sequence), FileResult::Ok);
@@ -520,7 +529,7 @@ TEST_F(ProgramsTest, TheDisplayListensOnAGivenDevice) {
     ProbeDisplay(window);
     EXPECT_EQ(window.detectionStatus, "Device detected : ORVANE VIRTUAL DISPLAY");
     DotMatrixFrame frame;
-    DrawText(frame, "device");
+    DrawText(frame, U"device");
     UploadFrame(window, frame);
 
     EXPECT_EQ(display.Finish(), 0) << display.Err();

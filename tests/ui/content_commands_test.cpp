@@ -58,7 +58,7 @@ ScrollingTextAnswer Pages(const char *text, int holdMs) {
 }
 
 Sequence Expected(const ScrollingTextAnswer &answer) {
-    const std::string text = FontText(TextCharacters(answer.text.toStdString()));
+    const std::u32string text = FontText(TextCharacters(answer.text.toStdString()));
     return *(answer.pages ? PagedText(text, answer.holdMs) : ScrollingText(text, answer.scroll));
 }
 
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(w.modals.messages[0].text,
                  QString::fromUtf8("The font has no dots for \u00e9 \u2713."));
         QVERIFY(!drawnYet);
-        QVERIFY(AllFrames(w.dlg->CurrentSequence()) == AllFrames(*ScrollingText("Caf? ? ?")));
+        QVERIFY(AllFrames(w.dlg->CurrentSequence()) == AllFrames(*ScrollingText(U"Caf? ? ?")));
     }
 
     void tooLongMessageIsRefusedWithABox_data() {
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.dlg.get()));
         w.modals.scrollingAnswer = Scroll("Hi");
         QTest::keyClick(w.dlg.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(AllFrames(w.dlg->CurrentSequence()) == AllFrames(*ScrollingText("Hi")));
+        QVERIFY(AllFrames(w.dlg->CurrentSequence()) == AllFrames(*ScrollingText(U"Hi")));
         QTest::keyClick(w.dlg.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w.modals.openAsked, 1);
         QVERIFY(w.modals.openFilter.contains(QStringLiteral("*.png")));

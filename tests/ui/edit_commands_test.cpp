@@ -200,7 +200,7 @@ private slots:
         w.modals.textAnswer = typed;
         w.dlg->OnText();
         DotMatrixFrame expected;
-        DrawText(expected, drawn.toStdString());
+        DrawText(expected, drawn.toStdU32String());
         QCOMPARE(w.frame, expected);
         QCOMPARE(w.modals.messages.size(), size_t(missing.isEmpty() ? 0 : 1));
         if (!missing.isEmpty())

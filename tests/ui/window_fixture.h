@@ -2,6 +2,7 @@
 
 #include "core/font.h"
 #include "core/frame.h"
+#include "core/typed_text.h"
 #include "link/serial_port.h"
 #include "tests/support/fake_modals.h"
 #include "tests/support/led_images.h"
@@ -25,7 +26,7 @@ inline DotMatrixFrame Pattern() {
 // The frame with text drawn in, one character per cell.
 inline DotMatrixFrame Lettered(const char *text) {
     DotMatrixFrame frame;
-    DrawText(frame, text);
+    DrawText(frame, FontText(TextCharacters(text)));
     return frame;
 }
 

@@ -14,8 +14,8 @@ void ContentCommands::ScrollingText() {
     if (!answer)
         return;
     const std::vector<std::string> characters = TextCharacters(answer->text.toStdString());
-    // One byte per character, so that a character the font lacks takes one '?'.
-    const std::string text = FontText(characters);
+    // One code point per character, so that a character the font lacks takes one '?'.
+    const std::u32string text = FontText(characters);
     std::optional<Sequence> frames =
         answer->pages ? PagedText(text, answer->holdMs) : ::ScrollingText(text, answer->scroll);
     if (!frames) {

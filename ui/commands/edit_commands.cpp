@@ -31,7 +31,7 @@ void EditCommands::Text() {
     std::vector<std::string> characters = TextCharacters(text->toStdString());
     characters.resize(std::min(characters.size(), kTextLength));
     ReportMissingCharacters(m_modals, m_owner, characters);
-    // One byte per character, so that a character the font lacks takes one cell, as '?'.
+    // One code point per character, so that a character the font lacks takes one cell, as '?'.
     m_document.Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/frame.h"
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+// The built-in font's glyphs as drawn, one table for each block of Unicode.
+
+// One character's dots, top row first: 7 rows of 5 characters, '#' lit and '.' dark.
+using Glyph = std::array<std::string_view, kRows>;
+
+struct GlyphEntry {
+    char32_t code;
+    Glyph glyph;
+};
+
+// Each table sorted by code, strictly ascending.
+std::span<const GlyphEntry> AsciiGlyphs(); // printable ASCII, U+0020-U+007E, complete
+
+// Whether a table is sorted and every row is 5 dots of '#' or '.'; each table asserts it, so a
+// glyph out of place or a row of the wrong width fails the build, not the display.
+constexpr bool GlyphsWellFormed(std::span<const GlyphEntry> table) {
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (i > 0 && table[i - 1].code >= table[i].code)
+            return false;
+        for (const std::string_view row : table[i].glyph) {
+            if (row.size() != kColumns)
+                return false;
+            for (const char c : row)
+                if (c != '#' && c != '.')
+                    return false;
+        }
+    }
+    return true;
+}
