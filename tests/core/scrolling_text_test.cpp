@@ -158,6 +158,25 @@ TEST(ScrollingText, TakesMessagesUpToAFullSequence) {
     EXPECT_FALSE(ScrollingText(std::u32string(kMaxScrollLength + 1, U'W')).has_value());
 }
 
+TEST(ScrollingText, ProportionalTextTakesEachGlyphsOwnColumns) {
+    // '!' is one column wide: "!!" is a strip of 3 columns, where the cell's width makes it 11.
+    const auto sequence = ScrollingText(U"!!", {ScrollDirection::Left, 10, true});
+    ASSERT_TRUE(sequence.has_value());
+    EXPECT_EQ(sequence->Count(), 3u + 41u);
+    EXPECT_EQ(ScrollingText(U"!!")->Count(), 11u + 41u);
+
+    DotMatrixFrame bang;
+    DrawText(bang, U"!");
+    const ColumnCode stroke = bang.EncodeColumn(0, 2);
+    ASSERT_NE(stroke, 0);
+    // Frame 40 shows the whole strip at the left edge: the stroke, the gap, the stroke.
+    const DotMatrixFrame &whole = sequence->At(40).frame;
+    EXPECT_EQ(whole.EncodeColumn(0, 0), stroke);
+    EXPECT_EQ(whole.EncodeColumn(0, 1), 0);
+    EXPECT_EQ(whole.EncodeColumn(0, 2), stroke);
+    EXPECT_EQ(whole.EncodeColumn(0, 3), 0);
+}
+
 TEST(ScrollFrameDuration, IsTheRoundedPeriodInRange) {
     const struct {
         double columnsPerSecond;
