@@ -33,7 +33,7 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, Q
 CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
     : m_modals(modals), m_hIcon(ApplicationIcon()), m_document(frame), m_session(port, m_document),
       m_commands(
-          m_document, m_session, modals, this, [this] { return m_grid->isChecked(); },
+          m_document, m_session, m_font, modals, this, [this] { return m_grid->isChecked(); },
           [this] { OnStudio(); }, [this] { OnHelp(); }, [this] { OnSysCommand(IDM_ABOUTBOX); }) {
     setWindowTitle(QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
     // A normal window, so that it gets its own taskbar button; fixed size, no minimize or

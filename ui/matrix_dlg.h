@@ -2,6 +2,7 @@
 
 #include "app/display_session.h"
 #include "app/document.h"
+#include "app/text_font.h"
 #include "ui/commands/command_set.h"
 #include "ui/commands/window_actions.h"
 #include "ui/commands/window_commands.h"
@@ -77,6 +78,9 @@ public:
     void OnLive(bool on) { m_commands.frames.Live(on); }
     bool IsPlaying() const { return m_session.IsPlaying(); }
     bool IsLive() const { return m_session.IsLive(); }
+    // The font the text tools draw with, which the window and the Studio share, and its
+    // commands.
+    TextFont &SharedFont() { return m_font; }
     // The clock playback reads: the steady clock unless a test sets its own.
     void SetClock(PlaybackSchedule::Now now) { m_session.SetClock(std::move(now)); }
     // The sequence being edited, the field as its current frame.
@@ -119,6 +123,7 @@ private:
     QIcon m_hIcon;
     Document m_document;
     DisplaySession m_session;
+    TextFont m_font;
     FieldSurface m_surface;
     FieldStroke m_stroke;
     CommandSet m_commands;
