@@ -6,6 +6,11 @@ void TextFont::Set(Font font, QString file) {
     emit changed();
 }
 
+void TextFont::SetFile(QString file) {
+    m_file = std::move(file);
+    emit changed();
+}
+
 void TextFont::SetGlyph(char32_t code, const CellGlyph &glyph) {
     if (const CellGlyph *old = m_font.Find(code); old && *old == glyph)
         return;

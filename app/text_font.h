@@ -22,6 +22,8 @@ public:
 
     // Puts font in place of the current one, as read from or saved to file (empty: no file).
     void Set(Font font, QString file = {});
+    // The font as it stands now saved to file.
+    void SetFile(QString file);
     // Back to the built-in font, with no file.
     void UseBuiltIn() { Set(Font::BuiltIn()); }
     // Adds or replaces the glyph of code, or removes it; the file stays. Nothing is said when

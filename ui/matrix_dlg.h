@@ -81,6 +81,7 @@ public:
     // The font the text tools draw with, which the window and the Studio share, and its
     // commands.
     TextFont &SharedFont() { return m_font; }
+    FontCommands &Fonts() { return m_commands.fonts; }
     // The clock playback reads: the steady clock unless a test sets its own.
     void SetClock(PlaybackSchedule::Now now) { m_session.SetClock(std::move(now)); }
     // The sequence being edited, the field as its current frame.

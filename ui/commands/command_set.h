@@ -4,6 +4,7 @@
 #include "ui/commands/edit_commands.h"
 #include "ui/commands/export_commands.h"
 #include "ui/commands/file_commands.h"
+#include "ui/commands/font_commands.h"
 #include "ui/commands/frame_commands.h"
 #include "ui/commands/port_commands.h"
 
@@ -24,8 +25,8 @@ struct CommandSet {
         : document(document), font(font), file(document, modals, owner),
           edit(document, font, modals, owner), content(document, font, modals, owner),
           exports(document, modals, owner, std::move(grid)), port(session, modals, owner),
-          frames(document, session, owner), studio(std::move(studio)), help(std::move(help)),
-          about(std::move(about)) {}
+          frames(document, session, owner), fonts(font, modals, owner), studio(std::move(studio)),
+          help(std::move(help)), about(std::move(about)) {}
 
     Document &document;
     TextFont &font;
@@ -35,6 +36,7 @@ struct CommandSet {
     ExportCommands exports;
     PortCommands port;
     FrameCommands frames;
+    FontCommands fonts;
     std::function<void()> studio;
     std::function<void()> help;
     std::function<void()> about;
