@@ -92,7 +92,7 @@ const std::vector<WindowCommand> &WindowCommands() {
          .run = edit(MirrorTopBottom)},
         {.text = "&Text...",
          .keys = {Qt::CTRL | Qt::Key_T},
-         .help = "draw up to 8 characters of text, one per cell",
+         .help = "draw up to 8 characters of text, one per cell, from a cell and aligned as chosen",
          .studio = StudioMenu::Text,
          .run = [](CommandSet &c, bool) { c.edit.Text(); }},
         {.text = "Scr&olling Text...",
