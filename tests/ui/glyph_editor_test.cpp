@@ -106,9 +106,15 @@ private slots:
         auto *undo = editor.findChild<QToolButton *>("undo");
         QVERIFY(undo->isEnabled());
         undo->click();
-        undo->click();
+        // Ctrl+Z on the glyph's canvas is the glyph's, not the sequence's.
+        const DotMatrixFrame text = w.frame;
+        QTest::keyClick(&editor.Canvas(), Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!undo->isEnabled());
+        QCOMPARE(w.frame, text);
         QCOMPARE(TextNow(w, "A"), Drawn(builtIn));
+        QTest::keyClick(&editor.Canvas(), Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(undo->isEnabled());
+        QVERIFY(TextNow(w, "A") != Drawn(builtIn));
         // The main window's undo history is its own: it holds the three Text steps.
         QVERIFY(w.dlg->IsDirty());
     }

@@ -7,6 +7,7 @@
 #include "ui/widgets/character_limit.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -150,6 +151,25 @@ void GlyphEditor::Remove() {
 void GlyphEditor::Undo() { m_glyph->Undo(); }
 void GlyphEditor::Redo() { m_glyph->Redo(); }
 
+bool GlyphEditor::eventFilter(QObject *watched, QEvent *event) {
+    // Taken before the window's shortcuts see them, as a text field takes its own Undo, so that
+    // they undo the glyph's edits and not the sequence's.
+    if (watched == m_canvas &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo =
+            key->matches(QKeySequence::Redo) || key->keyCombination() == (Qt::CTRL | Qt::Key_Y);
+        if (undo || redo) {
+            if (event->type() == QEvent::KeyPress)
+                undo ? Undo() : Redo();
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void GlyphEditor::SetTool(CanvasTool tool) {
     m_tool = tool;
     m_canvas->SetTool(tool);
@@ -183,6 +203,7 @@ void GlyphEditor::Load() {
     m_canvas->SetTool(m_tool);
     m_canvas->SetShapeStyle(m_style);
     m_canvas->setEnabled(glyph != nullptr);
+    m_canvas->installEventFilter(this);
     m_canvasPlace->layout()->addWidget(m_canvas);
     m_canvas->ZoomToFit();
     if (focused)

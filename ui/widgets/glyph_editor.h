@@ -20,10 +20,11 @@ class TextFont;
 // The Studio's glyph editor over the text font: a character chosen (typed in the field, or
 // clicked in the table of the font's characters) shows its 5 x 7 dots in a canvas of one cell,
 // drawn with the Studio's tools; each edit goes into the text font at once, so that Text and
-// Scrolling Text draw with it. Undo and Redo take back the edits of the character chosen, whose
-// history starts when it is chosen. Add puts the typed character into the font (with the built-in
-// font's dots for it, when that has any), Remove takes the chosen one out, and Save writes the
-// font as BDF. A change of the font from elsewhere (another font chosen) shows here at once.
+// Scrolling Text draw with it. Undo and Redo (their buttons, and their keys while the canvas has
+// the focus) take back the edits of the character chosen, whose history starts when it is chosen.
+// Add puts the typed character into the font (with the built-in font's dots for it, when that has
+// any), Remove takes the chosen one out, and Save writes the font as BDF. A change of the font from
+// elsewhere (another font chosen) shows here at once.
 class GlyphEditor : public QWidget {
     Q_OBJECT
 
@@ -47,6 +48,9 @@ public:
     void SetShapeStyle(ShapeStyle style);
     // The canvas of the character chosen; another one once another character is chosen.
     StudioCanvas &Canvas() const { return *m_canvas; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // A fresh canvas and undo history over the chosen character's dots as the font has them.
