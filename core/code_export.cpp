@@ -363,14 +363,14 @@ std::optional<CodePaste> SourcePaste(std::string_view text, const CodeLayout &la
 // A JSON value, as far as the JSON form needs: numbers are kept as written.
 struct Json {
     enum class Kind { Null, Boolean, Number, String, Array, Object } kind = Kind::Null;
-    std::string text; // a number as written, a string decoded
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::string text;              // a number as written, a string decoded
+    std::vector<Json> items;       // an array's, or an object's values
+    std::vector<std::string> keys; // an object's, one per value
 
     const Json *Member(std::string_view name) const {
-        for (const auto &[key, value] : members)
-            if (key == name)
-                return &value;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == name)
+                return &items[i];
         return nullptr;
     }
 };
@@ -430,7 +430,8 @@ private:
                 auto member = Value(depth + 1);
                 if (!member)
                     return std::nullopt;
-                value.members.emplace_back(std::move(*key), std::move(*member));
+                value.keys.push_back(std::move(*key));
+                value.items.push_back(std::move(*member));
             } while (Take(','));
             return Take('}') ? std::optional<Json>(std::move(value)) : std::nullopt;
         }
