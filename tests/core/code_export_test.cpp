@@ -24,15 +24,13 @@ CodeLayout In(CodeLayout layout, CodeBase base, CodeLanguage language) {
     return layout;
 }
 
-// The three dots at the longest duration a test keeps apart from the default, then a dark frame
-// at the shortest.
-Sequence Exported() { return Sequence({{ThreeDots(), 1500}, {DotMatrixFrame{}, kMinDurationMs}}); }
+// The three dots at a long duration, then every dot lit at the shortest.
+Sequence Exported() { return Sequence({{ThreeDots(), 1500}, {AllLit(), kMinDurationMs}}); }
 
 // What the programs below print for Exported(): a line a frame, its words in decimal and its
 // duration.
 std::string Lines(const HandWords &hand) {
-    const std::vector<std::uint64_t> words[] = {AllWords(hand),
-                                                std::vector<std::uint64_t>(hand.count)};
+    const std::vector<std::uint64_t> words[] = {AllWords(hand), LitWords(hand)};
     const int durations[] = {1500, kMinDurationMs};
     std::string lines;
     for (int f = 0; f < 2; ++f) {
@@ -197,17 +195,17 @@ TEST(CodeExport, OnlyJsonCarriesItsLayout) {
 }
 
 TEST(CodeExport, BinaryIsTheWordsLeastSignificantByteFirst) {
+    const Sequence dark({{ThreeDots(), 1500}, {DotMatrixFrame{}, kMinDurationMs}});
     const HandWords &rows16 = kHandWords[8];
     const std::string bytes =
-        FormatCode(Exported(), In(rows16.layout, CodeBase::Decimal, CodeLanguage::Binary), "")
-            .value();
+        FormatCode(dark, In(rows16.layout, CodeBase::Decimal, CodeLanguage::Binary), "").value();
     std::string expected(2 * 21 * 2, '\0'); // two frames of 21 words of 2 bytes
     expected[1] = '\x80';                   // word 0, 0x8000
     expected[2 * 9] = '\x08';               // word 9, 0x0008
     expected[2 * 20 + 1] = '\x01';          // word 20, 0x0100
     EXPECT_EQ(bytes, expected);
     const std::string columns64 =
-        FormatCode(Exported(), In(kHandWords[5].layout, {}, CodeLanguage::Binary), "").value();
+        FormatCode(dark, In(kHandWords[5].layout, {}, CodeLanguage::Binary), "").value();
     ASSERT_EQ(columns64.size(), 2u * 40 * 8);
     EXPECT_EQ(columns64.substr(0, 9), std::string("\x40\0\0\0\0\0\0\0\0", 9)); // word 0, 0x40
 }

@@ -13,6 +13,8 @@ TEST(CodeLayout, PlacesEachDotWhereTheHandWorkedTableSays) {
         EXPECT_EQ(WordsPerFrame(hand.layout), hand.count);
         EXPECT_EQ(FrameWords(ThreeDots(), hand.layout), AllWords(hand));
         EXPECT_EQ(WordsFrame(AllWords(hand), hand.layout), ThreeDots());
+        EXPECT_EQ(FrameWords(AllLit(), hand.layout), LitWords(hand));
+        EXPECT_EQ(WordsFrame(LitWords(hand), hand.layout), AllLit());
     }
 }
 
