@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/code_export.h"
 #include "core/frame.h"
 #include "core/sequence.h"
 
@@ -9,7 +10,8 @@
 
 // The pattern as text for the clipboard and the C export. Copy uses FormatPattern (the text SAVE
 // writes); paste takes that text or hexadecimal bytes as C source prints them, and a sequence as
-// its C export prints it.
+// its C export prints it. The C export is the default layout's case of the code export
+// (core/code_export.h).
 
 // The 40 column codes in text, or nothing when text is not exactly a list of 40 of them. The list
 // is made of tokens 0x or 0X followed by one or more hexadecimal digits of either case, each
@@ -24,30 +26,15 @@
 // their bit 0.
 std::optional<ColumnSequence> ParsePatternText(std::string_view text);
 
-// The array name the C export of a sequence uses unless the user chooses another.
-inline constexpr const char *kDefaultCArrayName = "orvane_pattern";
-
-// Whether name can name a C array: a letter or '_', then letters, digits and '_', and no keyword
-// of C (up to C23).
-bool IsCIdentifier(std::string_view name);
-
 // Every frame of the sequence as C definitions: a comment line naming the bit layout, the array
 // "static const unsigned char NAME[N][40]" with one braced group of 40 codes per frame (a comment
 // line naming the frame, then one line per cell with its 5 codes as 0x%02X and a comment naming
 // the cell), and the array "static const unsigned short NAME_durations[N]" of the frames'
 // durations in milliseconds, ten to a line, after a comment line. Every line ends with a line feed.
-// Nothing, when name is not a C identifier.
+// Nothing, when name is not a C identifier. FormatCode in the default CodeLayout.
 std::optional<std::string> FormatCSequence(const Sequence &sequence, std::string_view name);
 
-// What ParseCSequence made of a text.
-struct CSequencePaste {
-    // The frames, the first current and loop off, when the text is a sequence that fits.
-    std::optional<Sequence> sequence;
-    // Why a text that has the form below does not fit, as a sentence: more than kMaxFrames
-    // frames, or a duration outside kMinDurationMs to kMaxDurationMs. Empty when it fits or has
-    // another form.
-    std::string refusal;
-};
+using CSequencePaste = CodePaste;
 
 // The frames in text as the C export of a sequence prints them. The text is one C definition, a
 // prefix without braces that ends in '=', then '{', one or more frames separated by blanks or one
@@ -56,4 +43,6 @@ struct CSequencePaste {
 // decimal number of milliseconds per frame in the list rules of the codes, '}' and ';'; without
 // it every frame has the default duration. Comments count as blanks. Anything else gives neither
 // a sequence nor a refusal. ParsePatternText takes none of these texts, so a paste tries both.
+// ParseCode in the default CodeLayout, so the codes may also be decimal or binary words, and the
+// Python form of that layout and every JSON form are read too.
 CSequencePaste ParseCSequence(std::string_view text);

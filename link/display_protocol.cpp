@@ -17,12 +17,6 @@ void Count(UploadOutcome &outcome, std::uint32_t error) {
     outcome.deviceGone = outcome.deviceGone || DeviceGone(error);
 }
 
-void SendPair(SerialPort &port, std::uint8_t command, std::uint8_t argument,
-              UploadOutcome &outcome) {
-    Count(outcome, SendByte(port, command));
-    Count(outcome, SendByte(port, argument));
-}
-
 } // namespace
 
 std::uint32_t SendByte(SerialPort &port, std::uint8_t byte) {
@@ -47,19 +41,25 @@ std::uint32_t ProbeDisplay(SerialPort &port) {
     return gone;
 }
 
+std::array<std::uint8_t, kUploadBytes> UploadBytes(const DotMatrixFrame &frame) {
+    std::array<std::uint8_t, kUploadBytes> bytes{kDle, kStx, kDc1, 0x00, kDc3, 0x00};
+    const ColumnSequence codes = frame.EncodeAll();
+    std::size_t at = 6;
+    for (int pair = 0; pair < kColumnCodes; ++pair) {
+        const PairSlot slot = SlotOfPair(pair);
+        bytes[at++] = kDc2;
+        bytes[at++] = codes[kColumns * slot.cell + slot.column];
+    }
+    bytes[at++] = kDle;
+    bytes[at] = kStx;
+    return bytes;
+}
+
 UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame) {
     const PortWriteBatch batch(port.handle);
     UploadOutcome outcome;
-    ColumnSequence codes{};
-    SendPair(port, kDle, kStx, outcome);
-    codes = frame.EncodeAll();
-    SendPair(port, kDc1, 0x00, outcome);
-    SendPair(port, kDc3, 0x00, outcome);
-    for (int pair = 0; pair < kColumnCodes; ++pair) {
-        const PairSlot slot = SlotOfPair(pair);
-        SendPair(port, kDc2, codes[kColumns * slot.cell + slot.column], outcome);
-    }
-    SendPair(port, kDle, kStx, outcome);
+    for (const std::uint8_t byte : UploadBytes(frame))
+        Count(outcome, SendByte(port, byte));
     return outcome;
 }
 

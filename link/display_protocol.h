@@ -3,6 +3,7 @@
 #include "core/frame.h"
 #include "link/serial_port.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -58,10 +59,13 @@ struct UploadOutcome {
     bool operator==(const UploadOutcome &) const = default;
 };
 
-// Shows the frame: sends 10 02, 11 00, 13 00, then for each column j from 0 to 4 and within it
-// each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02. That is
-// 88 one-byte writes through SendByte, always all of them, whatever each returned, in one
-// PortWriteBatch. The port is left as it is, even when the device went away.
+// The bytes that show the frame: 10 02, 11 00, 13 00, then for each column j from 0 to 4 and
+// within it each cell c from 7 down to 0 the pair 12 and the code of cell c, column j, then 10 02.
+std::array<std::uint8_t, kUploadBytes> UploadBytes(const DotMatrixFrame &frame);
+
+// Shows the frame: sends its UploadBytes in order as 88 one-byte writes through SendByte, always
+// all of them, whatever each returned, in one PortWriteBatch. The port is left as it is, even
+// when the device went away.
 UploadOutcome UploadFrame(SerialPort &port, const DotMatrixFrame &frame);
 
 // Closes an open handle (ignoring the result) and leaves the connection failed (kInvalidHandle),

@@ -5,7 +5,7 @@ _orvane_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif send play --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif export-code stream send play --help --version' -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +14,19 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold | --scale)
+    --count | --speed | --hold | --threshold | --scale | --name)
+        return
+        ;;
+    --word)
+        mapfile -t COMPREPLY < <(compgen -W '8 16 32 64' -- "$cur")
+        return
+        ;;
+    --base)
+        mapfile -t COMPREPLY < <(compgen -W 'hex dec bin' -- "$cur")
+        return
+        ;;
+    --language)
+        mapfile -t COMPREPLY < <(compgen -W 'c arduino python json binary' -- "$cur")
         return
         ;;
     -o | --output)
@@ -56,6 +68,12 @@ _orvane_cli() {
     export-gif)
         if [[ $cur == -* ]]; then
             mapfile -t COMPREPLY < <(compgen -W '-o --output --scale --no-grid --loop' -- "$cur")
+            return
+        fi
+        ;;
+    export-code)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --rows --columns --from-bottom --from-right --lsb-first --word --base --language --name' -- "$cur")
             return
         fi
         ;;

@@ -1,5 +1,7 @@
 // orvane-cli: the pattern files and the display from a shell.
+#include "core/code_export.h"
 #include "core/descriptor.h"
+#include "core/file_write.h"
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
@@ -17,7 +19,6 @@
 #include "tools/frame_text.h"
 #include "tools/standard_output.h"
 #ifdef ORVANE_MEDIA
-#include "core/file_write.h"
 #include "media/field_picture.h"
 #include "media/gif_export.h"
 #include "media/image_import.h"
@@ -77,6 +78,22 @@ constexpr const char *kUsage =
     "                             the window's field: N pixels a dot, 1 to 20 (10 when\n"
     "                             absent), the dark dots ringed unless --no-grid, each frame\n"
     "                             shown for its duration, played once or for ever with --loop\n"
+    "  export-code [--rows | --columns] [--from-bottom] [--from-right] [--lsb-first]\n"
+    "              [--word BITS] [--base hex|dec|bin]\n"
+    "              [--language c|arduino|python|json|binary] [--name NAME] FILE [-o OUT]\n"
+    "                             write every frame of FILE and its duration as code: each\n"
+    "                             column of 7 dots a word (the default), or each row of 40 dots\n"
+    "                             in words with --rows; columns from the left and dots from the\n"
+    "                             top unless --from-right and --from-bottom; the first dot in\n"
+    "                             the most significant bit unless --lsb-first; words of BITS 8,\n"
+    "                             16, 32 or 64 (8 when absent) in hex (the default), dec or\n"
+    "                             bin; as C (the default), C with PROGMEM for Arduino, a Python\n"
+    "                             module, JSON, or the raw words for binary (the least\n"
+    "                             significant byte first, no durations), the arrays named NAME\n"
+    "                             (orvane_pattern when absent). Writes OUT, or standard output;\n"
+    "                             binary is not written to a terminal\n"
+    "  stream FILE                print the 88 bytes the display receives for each frame of\n"
+    "                             FILE, in hexadecimal, a line a frame\n"
     "  send [--port NAME] [--force] FILE...\n"
     "                             probe the display on port NAME (a list name such as COM5, a\n"
     "                             device path, socket://HOST:PORT or rfc2217://HOST:PORT for\n"
@@ -94,8 +111,8 @@ constexpr const char *kUsage =
     "The files load in order, as repeated LOADs would, into one cleared frame: a later one-line\n"
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
-    "before it, send and play send nothing, export-gif writes nothing, and all five exit\n"
-    "with status 1. A FILE or IMAGE of '-' is standard input.\n"
+    "before it, send and play send nothing, export-gif, export-code and stream write\n"
+    "nothing, and all seven exit with status 1. A FILE or IMAGE of '-' is standard input.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file or port fails or standard output cannot be\n"
     "written, 2 for a command-line error; a reader of standard output that goes away ends the\n"
@@ -454,6 +471,89 @@ void ExportGif(const std::vector<std::string> &args) {
 }
 #endif
 
+// The value of an option that names one of a few choices, through named (one of the Named
+// functions of core/code_layout.h).
+template <typename Choice>
+Choice ChoiceValue(const std::vector<std::string> &args, std::size_t &i,
+                   std::optional<Choice> (*named)(std::string_view), const std::string &choices) {
+    const std::string option = args[i];
+    const std::optional<Choice> choice = i + 1 < args.size() ? named(args[++i]) : std::nullopt;
+    if (!choice)
+        UsageError(option + " needs " + choices);
+    return *choice;
+}
+
+void ExportCode(const std::vector<std::string> &args) {
+    std::string output;
+    CodeLayout layout;
+    std::string name = kDefaultCArrayName;
+    std::optional<CodeOrientation> orientation;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others = TakeOutput(args, output);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const std::string &arg = others[i];
+        if (arg == "--rows" || arg == "--columns") {
+            const CodeOrientation chosen =
+                arg == "--rows" ? CodeOrientation::Rows : CodeOrientation::Columns;
+            if (orientation && *orientation != chosen)
+                UsageError("--rows and --columns exclude each other");
+            orientation = chosen;
+        } else if (arg == "--from-bottom") {
+            layout.fromBottom = true;
+        } else if (arg == "--from-right") {
+            layout.fromRight = true;
+        } else if (arg == "--lsb-first") {
+            layout.lsbFirst = true;
+        } else if (arg == "--word") {
+            layout.wordBits = OptionValue(others, i, 8, 64, "BITS of 8, 16, 32 or 64");
+            if (!IsWordSize(layout.wordBits))
+                UsageError("--word needs BITS of 8, 16, 32 or 64");
+        } else if (arg == "--base") {
+            layout.base = ChoiceValue(others, i, &BaseNamed, "hex, dec or bin");
+        } else if (arg == "--language") {
+            layout.language =
+                ChoiceValue(others, i, &LanguageNamed, "c, arduino, python, json or binary");
+        } else if (arg == "--name") {
+            if (i + 1 == others.size())
+                UsageError("--name needs a NAME");
+            name = others[++i];
+        } else {
+            rest.push_back(arg);
+        }
+    }
+    layout.orientation = orientation.value_or(CodeOrientation::Columns);
+    if (!IsCodeName(name, layout.language))
+        UsageError("--name needs a NAME of letters, digits and _, not starting with a digit, "
+                   "and no keyword of C" +
+                   std::string(layout.language == CodeLanguage::Python ? " or Python" : ""));
+    const std::string file = OneOperand(rest, "export-code", "FILE");
+    if (layout.language == CodeLanguage::Binary && output.empty() && ::isatty(STDOUT_FILENO))
+        UsageError("export-code writes binary to no terminal; give -o OUT");
+    const std::string code =
+        FormatCode(LoadWholeFiles({file}, "export-code"), layout, name).value();
+    if (output.empty()) {
+        std::fwrite(code.data(), 1, code.size(), stdout);
+        return;
+    }
+    if (const FileOutcome written = WriteFileReplacing(output, code); written != FileResult::Ok)
+        SaveFailure(output, written);
+}
+
+void Stream(const std::vector<std::string> &args) {
+    const std::string file = OneOperand(args, "stream", "FILE");
+    const Sequence sequence = LoadWholeFiles({file}, "stream");
+    for (std::size_t i = 0; i < sequence.Count(); ++i) {
+        std::string line;
+        for (const std::uint8_t byte : UploadBytes(sequence.At(i).frame)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", unsigned(byte));
+            line += hex;
+        }
+        line.back() = '\n';
+        std::fputs(line.c_str(), stdout);
+    }
+}
+
 // Why an upload's byte did not go out.
 std::string WriteReason(std::uint32_t error) {
     return error == kShortWrite ? "the display stopped taking bytes"
@@ -606,6 +706,10 @@ int Run(const std::vector<std::string> &args) {
     else if (command == "export-gif")
         ExportGif(rest);
 #endif
+    else if (command == "export-code")
+        ExportCode(rest);
+    else if (command == "stream")
+        Stream(rest);
     else if (command == "send")
         Send(rest);
     else if (command == "play")

@@ -68,7 +68,7 @@ public:
     void OnPaste() { m_commands.edit.Paste(); }
     void OnExportPng() { m_commands.exports.Png(); }
     void OnExportGif() { m_commands.exports.Gif(); }
-    void OnExportC() { m_commands.exports.C(); }
+    void OnExportCode() { m_commands.exports.Code(); }
     void OnFrames() { m_commands.frames.OpenFrames(); }
     void OnFrameOperation(FrameOperation operation) { m_commands.frames.Operation(operation); }
     void OnGoToFrame(std::size_t index) { m_commands.frames.GoTo(index); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/code_export.h"
 #include "core/scrolling_text.h"
 #include "media/field_picture.h"
 #include "media/image_import.h"
@@ -51,6 +52,15 @@ struct PictureAnswer {
     bool cellsApart = false;
 };
 
+// What the user chose in the Export Code dialog.
+struct CodeChoice {
+    CodeLayout layout;
+    // Always right for the layout's language (IsCodeName).
+    QString name = QString::fromLatin1(kDefaultCArrayName);
+
+    bool operator==(const CodeChoice &) const = default;
+};
+
 // Work that may take long: it tells and heeds the progress it is given (see Progress), and owns
 // what it uses, as it may outlive the call that ran it.
 using LongWork = std::function<void(const Progress &)>;
@@ -79,10 +89,11 @@ public:
     // How an exported picture is drawn: its pixels per dot, offered at kDefaultPictureScale, and
     // whether its cells stand apart, offered off. Nothing when the user cancels.
     virtual std::optional<PictureAnswer> AskPicture(QWidget *owner) = 0;
-    // The name of the C array an export defines, offered as kDefaultCArrayName: always a C
-    // identifier (IsCIdentifier), as the dialog refuses any other name. Nothing when the user
-    // cancels.
-    virtual std::optional<QString> AskArrayName(QWidget *owner) = 0;
+    // The Export Code dialog over sequence: the layout and the array name, offered as start, with
+    // the first lines of the code as they will be written. The name is always right for the
+    // language (IsCodeName), as the dialog refuses any other. Nothing when the user cancels.
+    virtual std::optional<CodeChoice> AskCodeExport(QWidget *owner, const Sequence &sequence,
+                                                    const CodeChoice &start) = 0;
 
     // The Scrolling text dialog. Nothing when the user cancels.
     virtual std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) = 0;

@@ -139,6 +139,8 @@ TEST_F(DisplayTest, UploadSendsTheFrameAsEightyEightSingleByteWrites) {
         EXPECT_EQ(CountedWrites(), 88);
         EXPECT_EQ(LargestCountedWrite(), 1u);
         EXPECT_EQ(pty.ReadMaster(200, 100ms), c.stream);
+        const auto bytes = UploadBytes(c.frame); // what orvane-cli stream prints
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), c.stream);
     }
 }
 

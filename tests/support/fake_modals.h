@@ -42,9 +42,10 @@ public:
             return std::nullopt;
         return PictureAnswer{*scaleAnswer, cellsApartAnswer};
     }
-    std::optional<QString> AskArrayName(QWidget *) override {
-        ++arrayNameAsked;
-        return arrayNameAnswer;
+    std::optional<CodeChoice> AskCodeExport(QWidget *, const Sequence &,
+                                            const CodeChoice &start) override {
+        codeStarts.push_back(start);
+        return codeAnswer;
     }
     std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *) override {
         ++scrollingAsked;
@@ -95,8 +96,9 @@ public:
     std::optional<int> scaleAnswer; // nothing: the user cancels
     bool cellsApartAnswer = false;
     int scaleAsked = 0;
-    std::optional<QString> arrayNameAnswer; // nothing: the user cancels
-    int arrayNameAsked = 0;
+    std::optional<CodeChoice> codeAnswer; // nothing: the user cancels
+    // What each Export Code dialog was offered.
+    std::vector<CodeChoice> codeStarts;
     std::optional<ScrollingTextAnswer> scrollingAnswer; // nothing: the user cancels
     int scrollingAsked = 0;
     std::optional<ImportAnswer> importAnswer; // nothing: the user cancels

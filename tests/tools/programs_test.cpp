@@ -1,6 +1,7 @@
 // orvane-cli and orvane-display, run as built.
 #include "tests/support/child_process.h"
 
+#include "core/code_export.h"
 #include "core/font.h"
 #include "core/frame.h"
 #include "core/pattern_file.h"
@@ -9,6 +10,7 @@
 #include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
+#include "tests/support/display_stream.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -452,6 +454,149 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
     EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 #endif
+
+// Each option reaches its place in the layout; the text goes to standard output or -o OUT, and
+// the text forms paste back to the file's frames and durations.
+TEST_F(ProgramsTest, ExportCodeWritesTheFramesInTheChosenLayout) {
+    const std::string file = Path("animation.seq");
+    ASSERT_EQ(SaveSequence(file, Animation()), FileResult::Ok);
+    const std::string out = Path("code.out");
+    const struct {
+        std::vector<std::string> options;
+        CodeLayout layout;
+        const char *name;
+    } cases[] = {
+        {{}, CodeLayout{}, kDefaultCArrayName},
+        {{"--rows", "--from-bottom", "--from-right", "--lsb-first", "--word", "32", "--base", "bin",
+          "--language", "python", "--name", "logo"},
+         {CodeOrientation::Rows, true, true, true, 32, CodeBase::Binary, CodeLanguage::Python},
+         "logo"},
+        {{"--columns", "--word", "16", "--language", "arduino", "-o", out},
+         {CodeOrientation::Columns, false, false, false, 16, CodeBase::Hexadecimal,
+          CodeLanguage::Arduino},
+         kDefaultCArrayName},
+        {{"--base", "dec", "--language", "json", "--from-bottom", "--rows", "--word", "64"},
+         {CodeOrientation::Rows, true, false, false, 64, CodeBase::Decimal, CodeLanguage::Json},
+         kDefaultCArrayName},
+        {{"--language", "binary", "--rows", "-o", out},
+         {CodeOrientation::Rows, false, false, false, 8, CodeBase::Hexadecimal,
+          CodeLanguage::Binary},
+         kDefaultCArrayName},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"export-code"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(file);
+        std::string command;
+        for (const std::string &arg : args)
+            command += " " + arg;
+        SCOPED_TRACE(command);
+        fs::remove(out);
+        const ProgramResult exported = RunProgram(kCli, args);
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.err, "");
+        const bool toFile = std::find(args.begin(), args.end(), "-o") != args.end();
+        const std::string code = toFile ? ReadFile(out) : exported.out;
+        EXPECT_EQ(toFile ? exported.out : "", "");
+        EXPECT_EQ(code, FormatCode(Animation(), c.layout, c.name).value());
+        if (c.layout.language != CodeLanguage::Binary) {
+            const auto pasted = ParseCode(code, c.layout).sequence;
+            ASSERT_TRUE(pasted.has_value());
+            EXPECT_TRUE(pasted->SameFrames(Animation()));
+        }
+    }
+}
+
+// A bad option value is one line and status 2, and writes no file; so does binary for a terminal.
+TEST_F(ProgramsTest, ExportCodeRefusesBadChoicesAndWritesNothing) {
+    const std::string file = Write("one.pat", Repeat("0x80,", 40));
+    const std::string out = Path("code.out");
+    const std::string help = "; try 'orvane-cli --help'\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    } cases[] = {
+        {{"--word", "12"}, 2, "--word needs BITS of 8, 16, 32 or 64" + help},
+        {{"--word", "128"}, 2, "--word needs BITS of 8, 16, 32 or 64" + help},
+        {{"--word"}, 2, "--word needs BITS of 8, 16, 32 or 64" + help},
+        {{"--base", "oct"}, 2, "--base needs hex, dec or bin" + help},
+        {{"--language", "rust"}, 2, "--language needs c, arduino, python, json or binary" + help},
+        {{"--language", "C"}, 2, "--language needs c, arduino, python, json or binary" + help},
+        {{"--rows", "--columns"}, 2, "--rows and --columns exclude each other" + help},
+        {{"--name", "2x"},
+         2,
+         "--name needs a NAME of letters, digits and _, not starting with a digit, and no "
+         "keyword of C" +
+             help},
+        {{"--name", "lambda", "--language", "python"},
+         2,
+         "--name needs a NAME of letters, digits and _, not starting with a digit, and no "
+         "keyword of C or Python" +
+             help},
+        {{"--lsb"}, 2, "unknown option '--lsb' for export-code" + help},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args{"export-code", file, "-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.error);
+        const ProgramResult failed = RunProgram(kCli, args);
+        EXPECT_EQ(failed.status, c.status);
+        EXPECT_EQ(failed.err, "orvane-cli: " + c.error);
+        EXPECT_EQ(failed.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    const ProgramResult none = RunProgram(kCli, {"export-code", "--rows"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "orvane-cli: export-code needs exactly one FILE" + help);
+    const ProgramResult missing = RunProgram(kCli, {"export-code", Path("none.pat"), "-o", out});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err,
+              "orvane-cli: can't open " + Path("none.pat") + ": No such file or directory\n");
+    EXPECT_FALSE(fs::exists(out));
+
+    PseudoTerminal terminal;
+    ChildProcess binary(kCli, {"export-code", "--language", "binary", file}, {},
+                        ChildOutput::Terminal, terminal.Slave());
+    EXPECT_EQ(binary.Finish(), 2);
+    EXPECT_EQ(binary.Err(),
+              "orvane-cli: export-code writes binary to no terminal; give -o OUT" + help);
+    EXPECT_TRUE(terminal.ReadMaster(1, std::chrono::milliseconds(100)).empty());
+    // Into a pipe the bytes go.
+    const ProgramResult piped = RunProgram(kCli, {"export-code", "--language", "binary", file});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, std::string(40, '\x80'));
+}
+
+TEST_F(ProgramsTest, StreamPrintsEachFramesUploadInHexadecimal) {
+    const std::string file = Path("animation.seq");
+    ASSERT_EQ(SaveSequence(file, Animation()), FileResult::Ok);
+    const ProgramResult streamed = RunProgram(kCli, {"stream", file});
+    ASSERT_EQ(streamed.status, 0) << streamed.err;
+    std::string expected;
+    for (std::size_t i = 0; i < Animation().Count(); ++i) {
+        std::string line;
+        for (const std::uint8_t byte : ExpectedStream(Animation().At(i).frame)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", unsigned(byte));
+            line += hex;
+        }
+        expected += line.substr(1) + "\n";
+    }
+    EXPECT_EQ(streamed.out, expected);
+    EXPECT_EQ(streamed.err, "");
+
+    const ProgramResult none = RunProgram(kCli, {"stream"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "orvane-cli: stream needs exactly one FILE; try 'orvane-cli --help'\n");
+    // A sequence not read whole prints none of the frames before the bad line.
+    const std::string text = ReadFile(file);
+    const std::string cut = Write(
+        "cut.seq", text.substr(0, text.find('\n', text.find('\n') + 1) + 1) + "not a frame\n");
+    const ProgramResult unread = RunProgram(kCli, {"stream", cut});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_EQ(unread.out, "");
+}
 
 // orvane-cli send into orvane-display --once --save, by device path and by list name.
 TEST_F(ProgramsTest, SendIntoTheDisplayGivesBackTheSameFrame) {

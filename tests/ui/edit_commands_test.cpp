@@ -2,6 +2,8 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "core/transforms.h"
+#include "tests/support/scratch_settings.h"
+#include "ui/commands/code_settings.h"
 #include "window_fixture.h"
 
 #include <QClipboard>
@@ -27,6 +29,9 @@ void Key(WindowFixture &w, QKeyCombination keys) {
 class EditCommandsTest : public QObject {
     Q_OBJECT
 
+    // Export Code remembers its choice and Paste reads it, here and not in the user's settings.
+    const ScratchSettings m_settings;
+
 private slots:
     void entriesStandAboveTheSeparatorWithTheirShortcuts() {
         WindowFixture w;
@@ -48,7 +53,7 @@ private slots:
             const char *text;
             QKeySequence keys;
         } exportEntries[] = {{"&PNG Picture...", Qt::CTRL | Qt::Key_E},
-                             {"&C Source...", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
+                             {"Export &Code...", Qt::CTRL | Qt::SHIFT | Qt::Key_E},
                              {"&GIF Animation...", Qt::CTRL | Qt::Key_G}};
         for (const auto &expected : exportEntries) {
             QAction *entry = Entry(w, QString::fromLatin1(expected.text), exports->menu());
@@ -255,7 +260,7 @@ private slots:
         QCOMPARE(w.frame, DotMatrixFrame{});
         QCOMPARE(w.modals.messages.size(), size_t(1));
         QCOMPARE(w.modals.messages[0].text, QStringLiteral("The clipboard holds no pattern."));
-        QVERIFY(w.modals.messages[0].details.contains(QStringLiteral("C Source")));
+        QVERIFY(w.modals.messages[0].details.contains(QStringLiteral("Export Code")));
     }
 
     void pasteOfTheCExportReplacesTheSequenceAsOneStep() {
@@ -283,6 +288,47 @@ private slots:
         QCOMPARE(w.frame, before.CurrentFrame());
         w.dlg->OnRedo();
         QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
+    }
+
+    // Code in another layout pastes once Export Code last chose that layout, whatever language
+    // and base were chosen with it.
+    void pasteReadsTheCodeOfTheLayoutLastChosen() {
+        const Sequence pasted({{Lettered("one"), 100}, {Lettered("two"), 2500}});
+        CodeLayout rows;
+        rows.orientation = CodeOrientation::Rows;
+        rows.wordBits = 16;
+        rows.lsbFirst = true;
+        rows.language = CodeLanguage::Python;
+        const QString text = QString::fromStdString(FormatCode(pasted, rows, "logo").value());
+        WindowFixture w;
+        w.frame = Pattern();
+        QGuiApplication::clipboard()->setText(text);
+        w.dlg->OnPaste();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QCOMPARE(w.modals.messages[0].text, QStringLiteral("The clipboard holds no pattern."));
+        QCOMPARE(w.frame, Pattern());
+
+        CodeLayout chosen = rows;
+        chosen.language = CodeLanguage::Json;
+        chosen.base = CodeBase::Decimal;
+        RememberCodeChoice({chosen, QStringLiteral("other")});
+        w.dlg->OnPaste();
+        QCOMPARE(w.modals.messages.size(), size_t(1));
+        QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
+        w.dlg->OnUndo();
+        QCOMPARE(w.frame, Pattern());
+        // The default layout's code still pastes, whatever layout was chosen.
+        QGuiApplication::clipboard()->setText(
+            QString::fromStdString(FormatCSequence(pasted, "logo").value()));
+        w.dlg->OnPaste();
+        QVERIFY(w.dlg->CurrentSequence().SameFrames(pasted));
+        // And a refusal in the chosen layout says why.
+        QGuiApplication::clipboard()->setText(
+            QString(text).replace(QStringLiteral("100, 2500"), QStringLiteral("100, 5")));
+        w.dlg->OnPaste();
+        QCOMPARE(w.modals.messages.size(), size_t(2));
+        QCOMPARE(w.modals.messages[1].details,
+                 QStringLiteral("Frame 2 lasts 5 ms; a frame lasts from 10 to 60000 ms."));
     }
 
     // A sequence that does not fit is refused with its reason, and the work stays as it was.

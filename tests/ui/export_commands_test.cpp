@@ -3,11 +3,15 @@
 #include "core/pattern_text.h"
 #include "media/field_picture.h"
 #include "tests/support/gif_read_back.h"
+#include "tests/support/scratch_settings.h"
+#include "ui/commands/code_settings.h"
+#include "ui/matrix_app.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +42,9 @@ using Export = void (CMatrixDlg::*)();
 
 class ExportCommandsTest : public QObject {
     Q_OBJECT
+
+    // Export Code remembers its choice and Paste reads it, here and not in the user's settings.
+    const ScratchSettings m_settings;
 
 private slots:
     void pngIsTheFieldAtTheChosenScale_data() {
@@ -159,23 +166,61 @@ private slots:
                               w.dlg->findChild<QCheckBox *>("grid")->isChecked(), scale, true));
     }
 
-    void cSourceHoldsEveryFrameUnderTheChosenName() {
+    // Each language in its own kind of file, written as the dialog chose; the choice is
+    // remembered and offered the next time.
+    void codeIsWrittenAsChosenAndTheChoiceRemembered_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("C") << int(CodeLanguage::C) << "C source (*.c *.h)";
+        QTest::newRow("Arduino") << int(CodeLanguage::Arduino) << "C header (*.h)";
+        QTest::newRow("Python") << int(CodeLanguage::Python) << "Python module (*.py)";
+        QTest::newRow("JSON") << int(CodeLanguage::Json) << "JSON (*.json)";
+        QTest::newRow("binary") << int(CodeLanguage::Binary) << "Binary file (*.bin)";
+    }
+    void codeIsWrittenAsChosenAndTheChoiceRemembered() {
+        QFETCH(int, language);
+        QFETCH(QString, filter);
         QTemporaryDir dir;
         WindowFixture w;
         ThreeFrames(w, true);
-        w.modals.arrayNameAnswer = QStringLiteral("logo");
-        w.modals.saveAnswer = dir.filePath("frames.c");
-        w.dlg->OnExportC();
-        QCOMPARE(w.modals.saveFilter, QStringLiteral("C source (*.c *.h)"));
+        const CodeChoice before = LastCodeChoice();
+        CodeChoice chosen;
+        chosen.layout = {CodeOrientation::Rows, true, false, true, 32, CodeBase::Binary,
+                         CodeLanguage(language)};
+        chosen.name = QStringLiteral("logo");
+        w.modals.codeAnswer = chosen;
+        w.modals.saveAnswer = dir.filePath("frames");
+        w.dlg->OnExportCode();
+        QCOMPARE(w.modals.codeStarts, std::vector<CodeChoice>{before});
+        QCOMPARE(w.modals.saveFilter, filter);
         QVERIFY(w.modals.messages.empty());
-        const std::string source = Contents(w.modals.saveAnswer).toStdString();
-        QVERIFY2(source.find("static const unsigned char logo[3][40] = {") != std::string::npos,
-                 source.c_str());
-        QVERIFY(source.find("static const unsigned short logo_durations[3] = {") !=
-                std::string::npos);
-        const auto parsed = ParseCSequence(source).sequence;
-        QVERIFY(parsed);
-        QVERIFY(parsed->SameFrames(w.dlg->CurrentSequence()));
+        const std::string code = Contents(w.modals.saveAnswer).toStdString();
+        QCOMPARE(code, FormatCode(w.dlg->CurrentSequence(), chosen.layout, "logo").value());
+        if (chosen.layout.language != CodeLanguage::Binary) {
+            const auto parsed = ParseCode(code, chosen.layout).sequence;
+            QVERIFY(parsed);
+            QVERIFY(parsed->SameFrames(w.dlg->CurrentSequence()));
+        }
+
+        QCOMPARE(LastCodeChoice(), chosen);
+        w.modals.codeAnswer.reset();
+        w.dlg->OnExportCode();
+        QCOMPARE(w.modals.codeStarts.back(), chosen);
+        QCOMPARE(LastCodeChoice(), chosen); // a cancel forgets nothing
+    }
+
+    // Before any choice, the default layout writes the C export of earlier versions.
+    void codeStartsAsTheCExport() {
+        QSettings(kApplicationName, QStringLiteral("orvane")).clear(); // nothing remembered
+        QTemporaryDir dir;
+        WindowFixture w;
+        ThreeFrames(w, false);
+        w.modals.codeAnswer = CodeChoice{};
+        w.modals.saveAnswer = dir.filePath("frames.c");
+        w.dlg->OnExportCode();
+        QCOMPARE(w.modals.codeStarts, std::vector<CodeChoice>{CodeChoice{}});
+        QCOMPARE(Contents(w.modals.saveAnswer).toStdString(),
+                 FormatCSequence(w.dlg->CurrentSequence(), kDefaultCArrayName).value());
     }
 
     void cancelAtEitherQuestionWritesNothing_data() {
@@ -185,8 +230,8 @@ private slots:
         QTest::newRow("PNG file") << &CMatrixDlg::OnExportPng << true;
         QTest::newRow("GIF scale") << &CMatrixDlg::OnExportGif << false;
         QTest::newRow("GIF file") << &CMatrixDlg::OnExportGif << true;
-        QTest::newRow("C name") << &CMatrixDlg::OnExportC << false;
-        QTest::newRow("C file") << &CMatrixDlg::OnExportC << true;
+        QTest::newRow("code choice") << &CMatrixDlg::OnExportCode << false;
+        QTest::newRow("code file") << &CMatrixDlg::OnExportCode << true;
     }
     void cancelAtEitherQuestionWritesNothing() {
         QFETCH(Export, run);
@@ -196,12 +241,12 @@ private slots:
         w.frame = Pattern();
         if (atFile) {
             w.modals.scaleAnswer = kDefaultPictureScale;
-            w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
+            w.modals.codeAnswer = CodeChoice{};
         } else {
             w.modals.saveAnswer = dir.filePath("export"); // never asked for
         }
         (w.dlg.get()->*run)();
-        QCOMPARE(w.modals.scaleAsked + w.modals.arrayNameAsked, 1);
+        QCOMPARE(w.modals.scaleAsked + int(w.modals.codeStarts.size()), 1);
         QCOMPARE(w.modals.saveAsked, atFile ? 1 : 0);
         QVERIFY(QDir(dir.path()).isEmpty());
         QVERIFY(w.modals.messages.empty());
@@ -234,14 +279,14 @@ private slots:
         QTest::addColumn<Export>("run");
         QTest::newRow("PNG") << &CMatrixDlg::OnExportPng;
         QTest::newRow("GIF") << &CMatrixDlg::OnExportGif;
-        QTest::newRow("C") << &CMatrixDlg::OnExportC;
+        QTest::newRow("code") << &CMatrixDlg::OnExportCode;
     }
     void aFileThatCannotBeWrittenGivesTheBox() {
         QFETCH(Export, run);
         WindowFixture w;
         w.frame = Pattern();
         w.modals.scaleAnswer = kDefaultPictureScale;
-        w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
+        w.modals.codeAnswer = CodeChoice{};
         w.modals.saveAnswer = QStringLiteral("/dev/full");
         (w.dlg.get()->*run)();
         QCOMPARE(w.modals.messages.size(), size_t(1));

@@ -2,6 +2,7 @@
 #include "core/pattern_text.h"
 #include "core/sequence_file.h"
 #include "tests/support/picture.h"
+#include "tests/support/scratch_settings.h"
 #include "window_fixture.h"
 
 #include <QApplication>
@@ -48,6 +49,9 @@ QByteArray Contents(const QString &path) {
 
 class FileCommandsTest : public QObject {
     Q_OBJECT
+
+    // Export Code remembers its choice and Paste reads it, here and not in the user's settings.
+    const ScratchSettings m_settings;
 
 private slots:
     void cancelChangesNothing() {
@@ -107,8 +111,8 @@ private slots:
         QCOMPARE(w.modals.openFolder, second.path() + '/');
         QCOMPARE(w.modals.saveStart, saved);
         w.modals.saveAnswer.clear();
-        w.modals.arrayNameAnswer = QString::fromLatin1(kDefaultCArrayName);
-        w.dlg->OnExportC();
+        w.modals.codeAnswer = CodeChoice{};
+        w.dlg->OnExportCode();
         QCOMPARE(w.modals.saveStart, second.path() + '/');
         w.dlg->OnLoad();
         QCOMPARE(w.modals.openFolder, second.path() + '/');

@@ -2,15 +2,18 @@
 #include "core/typed_text.h"
 #include "labels_fit.h"
 #include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/code_export_dlg.h"
 #include "ui/dialogs/import_image_dlg.h"
 #include "ui/dialogs/qt_modals.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
 #include "ui/dialogs/text_dlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -266,41 +269,55 @@ private slots:
         QVERIFY(picture->cellsApart);
     }
 
-    void arrayNameDialogTakesOnlyACIdentifier() {
+    // The Export Code dialog offers the choice it is given and takes only a name the language
+    // allows; the reason shows while OK is off.
+    void codeExportDialogTakesOnlyANameTheLanguageAllows() {
         QWidget owner;
         QtModals modals;
+        CodeChoice start;
+        start.layout.language = CodeLanguage::Python;
+        start.layout.wordBits = 16;
+        start.name = QStringLiteral("logo");
         WhenModalOpens([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            auto *dialog = qobject_cast<CodeExportDlg *>(modal);
             QVERIFY(dialog);
             // A failed check leaves the dialog open otherwise, and the test waiting on it.
             const auto closeLeftOpen = qScopeGuard([dialog] {
                 if (dialog->isVisible())
                     dialog->reject();
             });
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane"));
-            auto *edit = dialog->findChild<QLineEdit *>();
-            QCOMPARE(edit->text(), QStringLiteral("orvane_pattern"));
+            QCOMPARE(dialog->Answer(), start);
+            auto *edit = dialog->findChild<QLineEdit *>("name");
+            auto *problem = dialog->findChild<QLabel *>("nameProblem");
             QAbstractButton *ok =
                 dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
             QVERIFY(ok->isEnabled());
-            const QString plainLabel = dialog->labelText();
-            for (const char *bad : {"", "2logo", "int", "a-b", "my logo", "caf\u00e9"}) {
+            QVERIFY(!problem->isVisible());
+            for (const char *bad : {"", "2logo", "int", "a-b", "my logo", "caf\u00e9", "lambda"}) {
                 edit->setText(QString::fromUtf8(bad));
                 QVERIFY2(!ok->isEnabled(), bad);
-                QVERIFY2(dialog->labelText() != plainLabel, bad); // the reason is shown
-                QTest::keyClick(edit, Qt::Key_Return);            // refused: the dialog stays
+                QVERIFY2(problem->isVisible(), bad);   // the reason is shown
+                QTest::keyClick(edit, Qt::Key_Return); // refused: the dialog stays
                 QVERIFY(dialog->isVisible());
-                QTRY_VERIFY(LabelsThatDoNotFit(dialog).isEmpty()); // once it has grown to fit
+                QTRY_VERIFY2(LabelsThatDoNotFit(dialog).isEmpty(),
+                             qPrintable(LabelsThatDoNotFit(dialog).join(" / ")));
             }
+            // A Python keyword is a good name in C.
+            dialog->findChild<QComboBox *>("language")->setCurrentIndex(0);
+            QVERIFY(ok->isEnabled());
             edit->clear();
             QTest::keyClicks(edit, QStringLiteral("logo_2"));
             QVERIFY(ok->isEnabled());
-            QCOMPARE(dialog->labelText(), plainLabel);
+            QVERIFY(!problem->isVisible());
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        QCOMPARE(modals.AskArrayName(&owner), std::optional<QString>(QStringLiteral("logo_2")));
+        const Sequence sequence;
+        CodeChoice expected = start;
+        expected.layout.language = CodeLanguage::C;
+        expected.name = QStringLiteral("logo_2");
+        QCOMPARE(modals.AskCodeExport(&owner, sequence, start), expected);
         WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        QCOMPARE(modals.AskArrayName(&owner), std::nullopt);
+        QCOMPARE(modals.AskCodeExport(&owner, sequence, start), std::nullopt);
     }
 
     void imageOpenDialogListsImagesThenEveryFile() {

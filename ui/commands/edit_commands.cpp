@@ -6,6 +6,7 @@
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
 #include "core/typed_text.h"
+#include "ui/commands/code_settings.h"
 #include "ui/modals.h"
 
 #include <QClipboard>
@@ -49,7 +50,10 @@ void EditCommands::Paste() {
         m_document.Edit([&](DotMatrixFrame &frame) { frame.DecodeAll(*codes); });
         return;
     }
-    CSequencePaste pasted = ParseCSequence(text);
+    CodePaste pasted = ParseCSequence(text);
+    // Then the code as Export Code last wrote it, so that what a user exported pastes back.
+    if (!pasted.sequence && pasted.refusal.empty())
+        pasted = ParseCode(text, LastCodeChoice().layout);
     if (pasted.sequence) {
         // The text carries no loop setting, so the sequence keeps its own.
         m_document.Change([&](Sequence &sequence) {
@@ -68,6 +72,7 @@ void EditCommands::Paste() {
                          MessageIcon::Warning,
                          QStringLiteral("Paste takes the 40 column codes as SAVE writes them "
                                         "(0x00,0x7C,...) or as C source prints them "
-                                        "(0x00, 0x7C, ...), or a whole sequence as the C "
-                                        "Source export writes it."));
+                                        "(0x00, 0x7C, ...), or a whole sequence as Export "
+                                        "Code writes it, in its default layout or the one "
+                                        "last chosen there."));
 }

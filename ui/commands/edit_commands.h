@@ -25,8 +25,10 @@ public:
     void Text();
     // The pattern as SAVE writes it, onto the clipboard.
     void Copy();
-    // The clipboard's pattern into the current frame, or its sequence in place of the sequence;
-    // anything else is refused with a box that says why.
+    // The clipboard's pattern into the current frame, or its sequence in place of the sequence:
+    // first the forms ParsePatternText and ParseCSequence read, then the code of Export Code in
+    // the layout last chosen there (LastCodeChoice). Anything else is refused with a box that
+    // says why.
     void Paste();
 
 private:

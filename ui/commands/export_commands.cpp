@@ -1,9 +1,10 @@
 #include "ui/commands/export_commands.h"
 
 #include "app/document.h"
-#include "core/pattern_text.h"
+#include "core/code_export.h"
 #include "media/field_picture.h"
 #include "media/gif_export.h"
+#include "ui/commands/code_settings.h"
 #include "ui/commands/file_commands.h"
 #include "ui/modals.h"
 
@@ -57,14 +58,31 @@ void ExportCommands::Gif() {
     ExportFile(QStringLiteral("GIF animation (*.gif)"), QStringLiteral("gif"), made->gif);
 }
 
-void ExportCommands::C() {
-    const auto name = m_modals.AskArrayName(m_owner);
-    if (!name)
+void ExportCommands::Code() {
+    const auto choice = m_modals.AskCodeExport(m_owner, m_document.Frames(), LastCodeChoice());
+    if (!choice)
         return;
-    // The question gives only C identifiers, for which the source is always made.
-    ExportFile(QStringLiteral("C source (*.c *.h)"), QStringLiteral("c"),
-               QByteArray::fromStdString(
-                   FormatCSequence(m_document.Frames(), name->toStdString()).value()));
+    RememberCodeChoice(*choice);
+    const auto [filter, suffix] = [&]() -> std::pair<const char *, const char *> {
+        switch (choice->layout.language) {
+        case CodeLanguage::C:
+            return {"C source (*.c *.h)", "c"};
+        case CodeLanguage::Arduino:
+            return {"C header (*.h)", "h"};
+        case CodeLanguage::Python:
+            return {"Python module (*.py)", "py"};
+        case CodeLanguage::Json:
+            return {"JSON (*.json)", "json"};
+        case CodeLanguage::Binary:
+            break;
+        }
+        return {"Binary file (*.bin)", "bin"};
+    }();
+    // The dialog gives only names that suit the language, for which the code is always made.
+    ExportFile(
+        QString::fromLatin1(filter), QString::fromLatin1(suffix),
+        QByteArray::fromStdString(
+            FormatCode(m_document.Frames(), choice->layout, choice->name.toStdString()).value()));
 }
 
 void ExportCommands::ExportFile(const QString &nameFilter, const QString &suffix,

@@ -9,8 +9,9 @@ class Modals;
 class QWidget;
 
 // The export commands of a window over document: the field as a PNG picture, the sequence as an
-// animated GIF and as C source. Each asks its question (the picture's scale and cells, the array's
-// name) and then the file; a cancel at either writes nothing.
+// animated GIF and as code. Each asks its question (the picture's scale and cells; the code's
+// layout, language and array name) and then the file; a cancel at either writes nothing. The
+// code's choice is remembered (RememberCodeChoice) once it is made, and offered the next time.
 class ExportCommands {
 public:
     // grid tells whether the pictures show the dark dots, as the window's Grid does.
@@ -19,7 +20,7 @@ public:
 
     void Png();
     void Gif();
-    void C();
+    void Code();
 
 private:
     void ExportFile(const QString &nameFilter, const QString &suffix, const QByteArray &bytes);

@@ -1,8 +1,8 @@
 #include "ui/dialogs/qt_modals.h"
 
-#include "core/pattern_text.h"
 #include "media/field_picture.h"
 #include "ui/dialogs/about_dlg.h"
+#include "ui/dialogs/code_export_dlg.h"
 #include "ui/dialogs/import_image_dlg.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
 #include "ui/dialogs/text_dlg.h"
@@ -16,7 +16,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -79,28 +78,12 @@ std::optional<PictureAnswer> QtModals::AskPicture(QWidget *owner) {
     return PictureAnswer{dialog.intValue(), apart->isChecked()};
 }
 
-std::optional<QString> QtModals::AskArrayName(QWidget *owner) {
-    QInputDialog dialog(owner);
-    dialog.setWindowTitle(kApplicationName);
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setTextValue(QString::fromLatin1(kDefaultCArrayName));
-    // OK stays off while the name would not compile, and the label says why, so that the export
-    // never has to refuse a name the user was allowed to give.
-    dialog.adjustSize(); // the dialog makes its buttons only as it lays itself out
-    QPushButton *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-    const auto check = [&dialog, ok](const QString &name) {
-        const bool valid = IsCIdentifier(name.toStdString());
-        ok->setEnabled(valid);
-        const QString label = QStringLiteral("Name of the C array:");
-        dialog.setLabelText(valid ? label
-                                  : label + QStringLiteral("\n(letters, digits and _, not starting "
-                                                           "with a digit, and no C keyword)"));
-    };
-    check(dialog.textValue());
-    QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, check);
+std::optional<CodeChoice> QtModals::AskCodeExport(QWidget *owner, const Sequence &sequence,
+                                                  const CodeChoice &start) {
+    CodeExportDlg dialog(sequence, start, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.textValue();
+    return dialog.Answer();
 }
 
 std::optional<ScrollingTextAnswer> QtModals::AskScrollingText(QWidget *owner) {

@@ -11,7 +11,8 @@ public:
                          const QString &start) override;
     std::optional<TextAnswer> AskText(QWidget *owner, const Font &font) override;
     std::optional<PictureAnswer> AskPicture(QWidget *owner) override;
-    std::optional<QString> AskArrayName(QWidget *owner) override;
+    std::optional<CodeChoice> AskCodeExport(QWidget *owner, const Sequence &sequence,
+                                            const CodeChoice &start) override;
     std::optional<ScrollingTextAnswer> AskScrollingText(QWidget *owner) override;
     std::optional<ImportAnswer> AskImport(QWidget *owner, const FittedImage &image) override;
     bool RunWithProgress(QWidget *owner, const QString &label, const LongWork &work) override;
