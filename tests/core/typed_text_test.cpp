@@ -63,13 +63,16 @@ TEST(TextCharacters, AreWhatTheUserSees) {
 }
 
 TEST(TextCharacters, DrawOneByteEachAndNameWhatTheFontLacks) {
-    const std::string accented = "e\xCC\x81";
+    // No letter x with an acute is made in one code point.
+    const std::string accented = "x\xCC\x81";
     const std::string plainA = Utf8({'A', 0xFE0E});
-    const Characters characters =
-        TextCharacters("A" + accented + plainA + "\xC3\xA9" + accented + "~" + Utf8({0x7F}));
-    EXPECT_EQ(FontText(characters), U"A?A??~?");
-    EXPECT_EQ(MissingCharacters(characters), (Characters{accented, "\xC3\xA9", Utf8({0x7F})}));
+    const std::string snowman = Utf8({0x2603});
+    const Characters characters = TextCharacters("A" + accented + plainA + "\xC3\xA9" + snowman +
+                                                 accented + "~" + Utf8({0x7F}));
+    EXPECT_EQ(FontText(characters), U"A?A\u00E9??~?");
+    EXPECT_EQ(MissingCharacters(characters), (Characters{accented, snowman, Utf8({0x7F})}));
     EXPECT_TRUE(FontHas(plainA));
+    EXPECT_TRUE(FontHas("\xC3\xA9"));
     EXPECT_FALSE(FontHas("AB"));
 }
 
