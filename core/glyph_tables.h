@@ -21,6 +21,8 @@ struct GlyphEntry {
 std::span<const GlyphEntry> AsciiGlyphs(); // printable ASCII, U+0020-U+007E, complete
 // Latin-1 Supplement U+00A0-U+00FF (no C1 controls) and Latin Extended-A U+0100-U+017F, complete
 std::span<const GlyphEntry> LatinGlyphs();
+// Greek U+0391-U+03A9 and U+03B1-U+03C9 with the tonos and dialytika letters of U+0386-U+03CE
+std::span<const GlyphEntry> GreekGlyphs();
 
 // Whether a table is sorted and every row is 5 dots of '#' or '.'; each table asserts it, so a
 // glyph out of place or a row of the wrong width fails the build, not the display.
