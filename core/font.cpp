@@ -18,7 +18,7 @@ CellGlyph CellOf(const Glyph &glyph) {
 Font MakeBuiltIn() {
     Font font;
     font.SetName("Orvane");
-    for (const auto table : {AsciiGlyphs(), LatinGlyphs(), GreekGlyphs()})
+    for (const auto table : {AsciiGlyphs(), LatinGlyphs(), GreekGlyphs(), CyrillicGlyphs()})
         for (const GlyphEntry &entry : table)
             font.Set(entry.code, CellOf(entry.glyph));
     return font;

@@ -23,6 +23,8 @@ std::span<const GlyphEntry> AsciiGlyphs(); // printable ASCII, U+0020-U+007E, co
 std::span<const GlyphEntry> LatinGlyphs();
 // Greek U+0391-U+03A9 and U+03B1-U+03C9 with the tonos and dialytika letters of U+0386-U+03CE
 std::span<const GlyphEntry> GreekGlyphs();
+// Cyrillic U+0400-U+045F, complete, and Ґ ґ U+0490-U+0491
+std::span<const GlyphEntry> CyrillicGlyphs();
 
 // Whether a table is sorted and every row is 5 dots of '#' or '.'; each table asserts it, so a
 // glyph out of place or a row of the wrong width fails the build, not the display.

@@ -174,8 +174,8 @@ private slots:
         QTest::addColumn<QString>("missing"); // the box's text, or empty for no box
         QTest::newRow("ASCII") << "Hi 42!"
                                << "Hi 42!" << QString();
-        QTest::newRow("letters beyond ASCII") << "Né 42"
-                                              << "Né 42" << QString();
+        QTest::newRow("letters beyond ASCII") << "Né Ωж 42"
+                                              << "Né Ωж 42" << QString();
         // A combining accent with no letter of its own, a character of three bytes and one beyond
         // UTF-16's first plane each count once.
         QTest::newRow("characters, not bytes or units")
