@@ -25,6 +25,9 @@ std::span<const GlyphEntry> LatinGlyphs();
 std::span<const GlyphEntry> GreekGlyphs();
 // Cyrillic U+0400-U+045F, complete, and Ґ ґ U+0490-U+0491
 std::span<const GlyphEntry> CyrillicGlyphs();
+// Signs from General Punctuation, Currency, Arrows, Block Elements, Miscellaneous Symbols and
+// Dingbats: quotes and dashes, bullet, ellipsis, €, arrows, half and shaded blocks, card suits
+std::span<const GlyphEntry> SymbolGlyphs();
 
 // Whether a table is sorted and every row is 5 dots of '#' or '.'; each table asserts it, so a
 // glyph out of place or a row of the wrong width fails the build, not the display.
