@@ -183,6 +183,7 @@ TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
         {"a snowman and a CJK letter the font lacks", "\xE2\x98\x83\xE4\xB8\xAD", U"??",
          none + "\xE2\x98\x83 \xE4\xB8\xAD" + each},
         {"a combining accent", "x\xCC\x81!", U"?!", none + "x\xCC\x81" + each},
+        {"a combining accent the font has the letter for", "e\xCC\x81!", U"\u00E9!", ""},
         {"a family joined by ZWJ and a flag",
          "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
          "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
