@@ -26,7 +26,8 @@ std::span<const GlyphEntry> GreekGlyphs();
 // Cyrillic U+0400-U+045F, complete, and Ґ ґ U+0490-U+0491
 std::span<const GlyphEntry> CyrillicGlyphs();
 // Signs from General Punctuation, Currency, Arrows, Block Elements, Miscellaneous Symbols and
-// Dingbats: quotes and dashes, bullet, ellipsis, €, arrows, half and shaded blocks, card suits
+// Dingbats: quotes, dashes, bullet, ellipsis, ‹ ›, €, arrows, half and shaded blocks, card suits,
+// a note, a star, a check mark and a cross
 std::span<const GlyphEntry> SymbolGlyphs();
 
 // Whether a table is sorted and every row is 5 dots of '#' or '.'; each table asserts it, so a

@@ -3,7 +3,7 @@
 namespace {
 
 // Drawn as the Latin glyphs are. The capitals Greek shares with Latin (Α Β Ε Ζ Η Ι Κ Μ Ν Ο Ρ Τ Υ
-// Χ) are drawn as those letters, as are ο and χ; the tonos is an acute over the letter, with a
+// Χ) are drawn as those letters, as are ο, ν and χ; the tonos is an acute over the letter, with a
 // capital five rows high under it, and the dialytika with a tonos is three dots in the top row.
 // clang-format off
 constexpr GlyphEntry kGreek[] = {
