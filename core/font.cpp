@@ -18,7 +18,8 @@ CellGlyph CellOf(const Glyph &glyph) {
 Font MakeBuiltIn() {
     Font font;
     font.SetName("Orvane");
-    for (const auto table : {AsciiGlyphs()})
+    for (const auto table :
+         {AsciiGlyphs(), LatinGlyphs(), GreekGlyphs(), CyrillicGlyphs(), SymbolGlyphs()})
         for (const GlyphEntry &entry : table)
             font.Set(entry.code, CellOf(entry.glyph));
     return font;

@@ -20,7 +20,9 @@ std::vector<std::string_view> GraphemeClusters(std::string_view text);
 std::vector<std::string> TextCharacters(std::string_view text);
 
 // Whether font draws the character as itself: one code point the font has, with nothing else in
-// it but code points that show nothing (a variation selector, say).
+// it but code points that show nothing (a variation selector, say), or a letter and combining
+// accents that compose canonically into one letter of the built-in font's blocks that font has
+// (e and U+0301 as é).
 bool FontHas(std::string_view character, const Font &font = Font::BuiltIn());
 
 // One code point per character, as DrawText takes them: the character itself when font has it,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -41,6 +42,105 @@ TEST(Font, AsciiGlyphsAreCompleteAndAllDifferent) {
         EXPECT_TRUE(Font::BuiltIn().Has(entry.code));
     }
     EXPECT_EQ(expected, U'~' + 1);
+}
+
+std::u32string Span(char32_t first, char32_t last) {
+    std::u32string codes;
+    for (char32_t code = first; code <= last; ++code)
+        codes += code;
+    return codes;
+}
+
+TEST(Font, DrawsTheSignsAndAlphabetsOfItsBlocks) {
+    const struct {
+        const char *name;
+        std::u32string codes;
+    } cases[] = {
+        {"signs", U"°€£¥©®±×÷µ·•…«»‹›←↑→↓♥♦♣♠♪★✓✗▀▄█▌▐░▒▓"},
+        {"the rest of Latin-1's signs", U"\u00A0¡¢¤¦§¨ª¬\u00AD¯²³´¶¸¹º¼½¾¿"},
+        {"Latin-1's letters", Span(U'À', U'Ö') + Span(U'Ø', U'ö') + Span(U'ø', U'ÿ')},
+        {"Latin Extended-A", Span(U'\u0100', U'\u017F')},
+        {"German, French, Spanish, Portuguese",
+         U"ÄÖÜäöüß ÀÂÇÈÉÊËÎÏÔÙÛŒàâçèéêëîïôùûüÿœ ÁÍÑÓÚáíñóú¿¡ ÃÕãõ"},
+        {"Scandinavian, Czech, Polish", U"ÆØÅæøå ČĎĚŇŘŠŤŮŽčďěňřšťůž ĄĆĘŁŃŚŹŻąćęłńśźż"},
+        {"Hungarian, Croatian, Turkish", U"ŐŰőű ĐđĆć ĞİŞğış"},
+        {"Greek capitals", U"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩ"},
+        {"Greek small letters", U"αβγδεζηθικλμνξοπρςστυφχψω"},
+        {"Greek tonos and dialytika", U"ΆΈΉΊΌΎΏΐΪΫάέήίΰϊϋόύώ"},
+        {"Cyrillic", Span(U'\u0400', U'\u045F')},
+        {"Ukrainian ghe", U"Ґґ"},
+        {"quotes and dashes", U"–—‘’“”„"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char32_t code : c.codes)
+            EXPECT_TRUE(Font::BuiltIn().Has(code)) << "U+" << std::hex << unsigned(code);
+    }
+}
+
+// Homoglyphs across scripts (Latin A, Greek Α, Cyrillic А) share a glyph; within a script every
+// letter, small or capital, is a glyph of its own.
+TEST(Font, LettersOfEachScriptAreAllDifferent) {
+    const struct {
+        const char *name;
+        std::u32string letters;
+    } scripts[] = {
+        {"Latin", Span(U'A', U'Z') + Span(U'a', U'z') + Span(U'À', U'Ö') + Span(U'Ø', U'ö') +
+                      Span(U'ø', U'ÿ') + Span(U'\u0100', U'\u017F')},
+        {"Greek", U"ΆΈΉΊΌΎΏΐ" + Span(U'Α', U'Ρ') + Span(U'Σ', U'ώ')},
+        {"Cyrillic", Span(U'\u0400', U'\u045F') + U"Ґґ"},
+    };
+    // Ð (Icelandic) and Đ (South Slavic) are one letter, drawn alike in every font.
+    const std::set<char32_t> alike = {U'Đ'};
+    for (const auto &script : scripts) {
+        SCOPED_TRACE(script.name);
+        std::map<CellGlyph, char32_t, bool (*)(const CellGlyph &, const CellGlyph &)> seen(
+            [](const CellGlyph &a, const CellGlyph &b) { return a.rows < b.rows; });
+        for (const char32_t code : script.letters) {
+            const CellGlyph *glyph = Font::BuiltIn().Find(code);
+            ASSERT_NE(glyph, nullptr) << "U+" << std::hex << unsigned(code);
+            const auto [at, added] = seen.emplace(*glyph, code);
+            if (!alike.count(code)) {
+                EXPECT_TRUE(added) << "U+" << std::hex << unsigned(code) << " is drawn as U+"
+                                   << unsigned(at->second);
+            }
+        }
+    }
+}
+
+// The block elements reach the cell's edges: the halves are 4 rows or 3 columns, sharing the
+// middle one, and the dark shade is the light one inverted.
+TEST(Font, BlockElementsFillTheCellEdgeToEdge) {
+    const struct {
+        char32_t code;
+        bool (*lit)(int row, int column);
+    } blocks[] = {
+        {U'█', [](int, int) { return true; }},
+        {U'▀', [](int row, int) { return row <= 3; }},
+        {U'▄', [](int row, int) { return row >= 3; }},
+        {U'▌', [](int, int column) { return column <= 2; }},
+        {U'▐', [](int, int column) { return column >= 2; }},
+    };
+    for (const auto &block : blocks)
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                EXPECT_EQ(Font::BuiltIn().GlyphOf(block.code).Lit(row, column),
+                          block.lit(row, column))
+                    << "U+" << std::hex << unsigned(block.code) << std::dec << " row " << row
+                    << " column " << column;
+
+    const auto count = [](char32_t code) {
+        int lit = 0;
+        for (int row = 0; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                lit += Font::BuiltIn().GlyphOf(code).Lit(row, column);
+        return lit;
+    };
+    EXPECT_LT(count(U'░'), count(U'▒'));
+    EXPECT_LT(count(U'▒'), count(U'▓'));
+    for (int row = 0; row < kRows; ++row)
+        EXPECT_EQ(Font::BuiltIn().GlyphOf(U'░').rows[row] ^ Font::BuiltIn().GlyphOf(U'▓').rows[row],
+                  0x1F);
 }
 
 TEST(Font, TextFillsOneCellPerCharacterOverAClearedFrame) {

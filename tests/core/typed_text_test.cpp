@@ -63,14 +63,59 @@ TEST(TextCharacters, AreWhatTheUserSees) {
 }
 
 TEST(TextCharacters, DrawOneByteEachAndNameWhatTheFontLacks) {
-    const std::string accented = "e\xCC\x81";
+    // No letter x with an acute is made in one code point.
+    const std::string accented = "x\xCC\x81";
     const std::string plainA = Utf8({'A', 0xFE0E});
-    const Characters characters =
-        TextCharacters("A" + accented + plainA + "\xC3\xA9" + accented + "~" + Utf8({0x7F}));
-    EXPECT_EQ(FontText(characters), U"A?A??~?");
-    EXPECT_EQ(MissingCharacters(characters), (Characters{accented, "\xC3\xA9", Utf8({0x7F})}));
+    const std::string snowman = Utf8({0x2603});
+    const Characters characters = TextCharacters("A" + accented + plainA + "\xC3\xA9" + snowman +
+                                                 accented + "~" + Utf8({0x7F}));
+    EXPECT_EQ(FontText(characters), U"A?A\u00E9??~?");
+    EXPECT_EQ(MissingCharacters(characters), (Characters{accented, snowman, Utf8({0x7F})}));
     EXPECT_TRUE(FontHas(plainA));
+    EXPECT_TRUE(FontHas("\xC3\xA9"));
     EXPECT_FALSE(FontHas("AB"));
+}
+
+TEST(FontText, ComposesALetterTypedWithCombiningAccents) {
+    const struct {
+        const char *name;
+        std::string typed;
+        std::u32string drawn;
+    } cases[] = {
+        {"e and an acute", "e\u0301", U"\u00E9"},
+        {"a capital and a ring", "A\u030A", U"\u00C5"},
+        {"Cyrillic and a breve", "\u0438\u0306", U"\u0439"},
+        {"two accents in turn", "\u03B9\u0308\u0301", U"\u0390"},
+        {"a variation selector between shows nothing", "e\uFE0E\u0301", U"\u00E9"},
+        {"beside letters of their own", "ne\u0301e", U"n\u00E9e"},
+        {"no letter x with an acute", "x\u0301", U"?"},
+        {"the accents of \u0390 the other way round", "\u03B9\u0301\u0308", U"?"},
+        {"an accent more than the letter takes", "e\u0301\u0301", U"?"},
+        {"a mark below the font has no letter for", "e\u0301\u0323", U"?"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FontText(TextCharacters(c.typed)), c.drawn);
+    }
+
+    // The composed letter is drawn only by a font that has it.
+    Font font;
+    font.Set(U'e', Font::BuiltIn().GlyphOf(U'e'));
+    EXPECT_TRUE(FontHas("e", font));
+    EXPECT_FALSE(FontHas("e\u0301", font));
+}
+
+// Qt's normalization is the reference for the composition table: every letter of the built-in
+// font, typed as its canonical decomposition, draws as itself.
+TEST(FontText, ComposesEveryLetterTheFontHasFromItsDecomposition) {
+    for (const auto &[code, glyph] : Font::BuiltIn().Glyphs()) {
+        const QString letter = QString::fromUcs4(&code, 1);
+        const QString decomposed = letter.normalized(QString::NormalizationForm_D);
+        if (decomposed == letter)
+            continue;
+        SCOPED_TRACE("U+" + QString::number(unsigned(code), 16).toStdString());
+        EXPECT_EQ(FontText({decomposed.toStdString()}), std::u32string(1, code));
+    }
 }
 
 // Qt's boundary finder is the reference for the Unicode tables. Each probe puts one code point

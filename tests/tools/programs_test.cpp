@@ -180,9 +180,12 @@ TEST_F(ProgramsTest, TextAndScrollCountTheCharactersTheUserSees) {
     const std::string none = "orvane-cli: the font has no dots for ";
     const std::string each = "; each shows as '?'\n";
     const Case cases[] = {
-        {"letters of two bytes", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C", U"?????",
-         none + "\xC3\x80 \xC3\x89 \xC3\x8E \xC3\x95 \xC3\x9C" + each},
-        {"a combining accent", "e\xCC\x81!", U"?!", none + "e\xCC\x81" + each},
+        {"letters of two bytes", "\xC3\x80\xC3\x89\xC3\x8E\xC3\x95\xC3\x9C",
+         U"\u00C0\u00C9\u00CE\u00D5\u00DC", ""},
+        {"a snowman and a CJK letter the font lacks", "\xE2\x98\x83\xE4\xB8\xAD", U"??",
+         none + "\xE2\x98\x83 \xE4\xB8\xAD" + each},
+        {"a combining accent", "x\xCC\x81!", U"?!", none + "x\xCC\x81" + each},
+        {"a combining accent the font has the letter for", "e\xCC\x81!", U"\u00E9!", ""},
         {"a family joined by ZWJ and a flag",
          "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"
          "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",
@@ -234,10 +237,11 @@ TEST_F(ProgramsTest, ScrollDrawsAMessageAsTheCoreDrawsIt) {
          ""},
         {{"--pages", "--hold", "500", "Hello, world"}, *PagedText(U"Hello, world", 500), ""},
         {{"--pages", "Hello"}, *PagedText(U"Hello", 1000), ""},
-        // A character of two bytes takes one cell as '?', and each missing one is named once.
-        {{"caf\xC3\xA9 \xC3\xA9\x01"},
-         *ScrollingText(U"caf? ??"),
-         "orvane-cli: the font has no dots for \xC3\xA9 \\x01; each shows as '?'\n"},
+        // A character of three bytes the font lacks takes one cell as '?', and each missing one
+        // is named once; the letter of two bytes draws.
+        {{"caf\xC3\xA9 \xE2\x98\x83\xE2\x98\x83\x01"},
+         *ScrollingText(U"caf\u00E9 ???"),
+         "orvane-cli: the font has no dots for \xE2\x98\x83 \\x01; each shows as '?'\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args{"scroll", "-o", Path("scroll.seq")};

@@ -116,7 +116,7 @@ private slots:
 
     void scrollingTextListsMissingCharactersBeforeDrawing() {
         WindowFixture w;
-        w.modals.scrollingAnswer = Scroll("Caf\u00e9 \u2713 \u00e9");
+        w.modals.scrollingAnswer = Scroll("Caf\u00e9 \u2603 \u4e2d \u2603");
         bool drawnYet = true;
         w.modals.whenShown = [&](const FakeModals::Shown &) {
             drawnYet = w.dlg->CurrentSequence().Count() > 1;
@@ -124,9 +124,10 @@ private slots:
         w.dlg->OnScrollingText();
         QCOMPARE(w.modals.messages.size(), std::size_t(1));
         QCOMPARE(w.modals.messages[0].text,
-                 QString::fromUtf8("The font has no dots for \u00e9 \u2713."));
+                 QString::fromUtf8("The font has no dots for \u2603 \u4e2d."));
         QVERIFY(!drawnYet);
-        QVERIFY(AllFrames(w.dlg->CurrentSequence()) == AllFrames(*ScrollingText(U"Caf? ? ?")));
+        QVERIFY(AllFrames(w.dlg->CurrentSequence()) ==
+                AllFrames(*ScrollingText(U"Caf\u00e9 ? ? ?")));
     }
 
     void tooLongMessageIsRefusedWithABox_data() {

@@ -179,19 +179,19 @@ private slots:
         QTest::addColumn<QString>("missing"); // the box's text, or empty for no box
         QTest::newRow("ASCII") << "Hi 42!"
                                << "Hi 42!" << QString();
-        QTest::newRow("a Latin-1 letter") << "Né 42"
-                                          << "N? 42"
-                                          << "The font has no dots for é.";
-        // A combining accent and a character beyond UTF-16's first plane each count once.
+        QTest::newRow("letters beyond ASCII") << "Né Ωж 42"
+                                              << "Né Ωж 42" << QString();
+        // A combining accent with no letter of its own, a character of three bytes and one beyond
+        // UTF-16's first plane each count once.
         QTest::newRow("characters, not bytes or units")
-            << QString::fromUtf8("e\u0301\u2713\U0001F600abcdef") << "???abcde"
-            << QString::fromUtf8("The font has no dots for e\u0301 \u2713 \U0001F600.");
+            << QString::fromUtf8("x\u0301\u2603\U0001F600abcdef") << "???abcde"
+            << QString::fromUtf8("The font has no dots for x\u0301 \u2603 \U0001F600.");
         // Marks that show nothing take no cell and are not named.
         QTest::newRow("invisible marks")
             << QString::fromUtf8("\u200fA\u200eB\ufe0e") << "AB" << QString();
         QTest::newRow("each missing character named once")
-            << QString::fromUtf8("\u00e9t\u00e9") << "?t?"
-            << "The font has no dots for é.";
+            << QString::fromUtf8("\u2603t\u2603") << "?t?"
+            << QString::fromUtf8("The font has no dots for \u2603.");
     }
     void textDrawsOneCharacterPerCell() {
         QFETCH(QString, typed);
