@@ -49,7 +49,7 @@ private slots:
         QTest::newRow("left from the sixth") << "Hi" << 6 << "left" << false;
         QTest::newRow("centred, odd room") << "ABC" << 2 << "centre" << false;
         QTest::newRow("right, cut at the last cell") << "Orvane!" << 4 << "right" << false;
-        QTest::newRow("a lacking character as '?'") << "A\u00e9" << 1 << "centre" << false;
+        QTest::newRow("a lacking character as '?'") << "A\u4e00" << 1 << "centre" << false;
         QTest::newRow("the font given") << "AB" << 3 << "right" << true;
     }
     void previewShowsWhatDrawTextDraws() {
