@@ -49,8 +49,9 @@ template <typename Number> std::optional<Number> ParseNumber(std::string_view te
     return number;
 }
 
-// Decimal seconds above zero, to the millisecond.
-std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
+} // namespace
+
+std::optional<std::chrono::milliseconds> ParseServiceSeconds(std::string_view text) {
     // from_chars would take "inf", "nan" and exponents; the protocol writes plain decimals.
     if (text.find_first_not_of("0123456789.") != std::string_view::npos)
         return std::nullopt;
@@ -62,6 +63,8 @@ std::optional<std::chrono::milliseconds> ParseSeconds(std::string_view text) {
         return std::nullopt;
     return ms;
 }
+
+namespace {
 
 ParsedRequest Refuse(std::string reason, std::string detail) {
     return {std::nullopt, {std::move(reason), std::move(detail)}};
@@ -114,12 +117,12 @@ ParsedRequest ParsePost(std::string_view rest) {
                 return bad("a whole number of passes of at least 1");
             post.life = Life::Times(*n);
         } else if (key == "for") {
-            const auto time = ParseSeconds(value);
+            const auto time = ParseServiceSeconds(value);
             if (!time)
                 return bad("SECONDS above 0 and at most 10000000");
             post.life = Life::For(*time);
         } else if (key == "expires") {
-            post.expiresIn = ParseSeconds(value);
+            post.expiresIn = ParseServiceSeconds(value);
             if (!post.expiresIn)
                 return bad("SECONDS above 0 and at most 10000000");
         } else if (key == "speed") {

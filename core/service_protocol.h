@@ -128,6 +128,9 @@ std::string FormatError(const ProtocolError &error);
 // Nothing for a line that is neither.
 std::optional<ServiceReply> ParseServiceReply(std::string_view line);
 
+// SECONDS as for= and expires= take them: a plain decimal above 0 and at most
+// kMaxServiceSeconds, to the millisecond. Nothing for any other text.
+std::optional<std::chrono::milliseconds> ParseServiceSeconds(std::string_view text);
 // Seconds as the protocol writes them: whole milliseconds, without trailing zeros ("1.5", "2").
 std::string FormatSeconds(std::chrono::milliseconds time);
 // A life as list writes it: "forever", "repeat=N" or "for=SECONDS".

@@ -4,8 +4,19 @@ _orvane_cli() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif send play --help --version' -- "$cur")
+    local first=1
+    # --service and its SOCKET come before the command.
+    if [[ ${COMP_WORDS[1]} == --service ]]; then
+        first=2
+        [[ $COMP_CWORD -gt 2 && ${COMP_WORDS[2]} == */* ]] && first=3
+    elif [[ ${COMP_WORDS[1]} == --service=* ]]; then
+        first=2
+    fi
+    local commands='show codes text scroll import export-gif send play clock withdraw list status'
+    if ((COMP_CWORD == first)); then
+        mapfile -t COMPREPLY < <(compgen -W "$commands --service --help --version" -- "$cur")
+        ((first == 2 && COMP_CWORD == 2)) && [[ $cur == */* ]] &&
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +25,11 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold | --scale)
+    --count | --speed | --hold | --threshold | --scale | --id | --repeat | --for)
+        return
+        ;;
+    --priority)
+        mapfile -t COMPREPLY < <(compgen -W 'background info foreground alert' -- "$cur")
         return
         ;;
     -o | --output)
@@ -22,28 +37,36 @@ _orvane_cli() {
         return
         ;;
     esac
-    case ${COMP_WORDS[1]} in
+    local post='--id --priority --repeat --for'
+    case ${COMP_WORDS[first]} in
+    clock)
+        mapfile -t COMPREPLY < <(compgen -W "$post" -- "$cur")
+        return
+        ;;
+    withdraw | list | status)
+        return
+        ;;
     send)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--port --force' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--port --force $post" -- "$cur")
             return
         fi
         ;;
     play)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--port --force --loop --count' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--port --force --loop --count $post" -- "$cur")
             return
         fi
         ;;
     text)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output $post" -- "$cur")
             return
         fi
         ;;
     scroll)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output --right --speed --pages --hold' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output --right --speed --pages --hold $post" -- "$cur")
             return
         fi
         ;;
