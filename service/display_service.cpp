@@ -1,9 +1,17 @@
 #include "service/display_service.h"
 
+#include "core/descriptor.h"
+#include "core/file_write.h"
 #include "core/pattern_file.h"
 #include "core/printable_text.h"
+#include "core/schedule_state.h"
+#include "core/sequence_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -73,17 +81,80 @@ DisplayService::DisplayService(SerialPort &port, std::string device, Options opt
     m_clockTimer.setSingleShot(true);
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, &DisplayService::TickClocks);
+    m_statePath = options.statePath;
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(500);
+    connect(&m_saveTimer, &QTimer::timeout, this, &DisplayService::Save);
 }
 
 std::string DisplayService::Start(const std::string &socketPath) {
     if (std::string error = m_server.Listen(socketPath); !error.empty())
         return error;
     m_log("listening on " + socketPath);
+    m_started = true;
+    Restore();
     m_player.Update();
     return {};
 }
 
-void DisplayService::Stop() { m_server.Close(); }
+void DisplayService::Stop() {
+    m_server.Close();
+    // A service that never started holds no queue of its own: the file may be another's.
+    if (m_started)
+        Save();
+    m_started = false;
+}
+
+void DisplayService::Restore() {
+    if (m_statePath.empty())
+        return;
+    const Descriptor file(::open(m_statePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) {
+        if (errno != ENOENT)
+            m_log("can't read " + m_statePath + ": " + std::strerror(errno) + "; starting empty");
+        return;
+    }
+    // A state holds at most the queue's capacity of sequences, each a sequence file.
+    const std::size_t limit = (m_schedule.Capacity() + 1) * (kSequenceTextLimit + 1024);
+    std::string text;
+    const bool read = ReadUpTo(file.Get(), limit, text);
+    const std::optional<SavedSchedule> saved = read ? ParseSavedSchedule(text) : std::nullopt;
+    const auto away = std::max(std::chrono::system_clock::now() -
+                                   (saved ? saved->savedAt : std::chrono::system_clock::now()),
+                               std::chrono::system_clock::duration::zero());
+    if (!saved ||
+        !m_schedule.Restore(saved->state,
+                            std::chrono::duration_cast<MessageSchedule::Clock::duration>(away))) {
+        m_log("can't restore the queue from " + m_statePath + ": it is not a state this service " +
+              "saved; starting empty");
+        return;
+    }
+    for (const auto &[id, format] : saved->clocks)
+        m_clocks.emplace(id, format);
+    m_log("restored " + std::to_string(m_schedule.Queue().size()) + " messages from " +
+          m_statePath);
+    // The clocks' frames are those of the save; the time now replaces them at once.
+    if (!m_clocks.empty())
+        TickClocks();
+}
+
+void DisplayService::SaveSoon() {
+    if (!m_statePath.empty() && !m_saveTimer.isActive())
+        m_saveTimer.start();
+}
+
+void DisplayService::Save() {
+    m_saveTimer.stop();
+    if (m_statePath.empty())
+        return;
+    SavedSchedule saved{m_schedule.Export(), {}, std::chrono::system_clock::now()};
+    for (const MessageSchedule::Saved &message : saved.state.messages)
+        if (const auto clock = m_clocks.find(message.id); clock != m_clocks.end())
+            saved.clocks.emplace(clock->first, clock->second);
+    if (const FileOutcome written = WriteFileReplacing(m_statePath, FormatSavedSchedule(saved));
+        written != FileResult::Ok)
+        m_log("can't save the queue in " + m_statePath + ": " + std::strerror(written.error));
+}
 
 void DisplayService::Line(Client client, std::string_view line) {
     if (const auto it = m_blocks.find(client); it != m_blocks.end()) {
@@ -129,6 +200,7 @@ std::string DisplayService::Handle(Client client, const ServiceRequest &request,
         m_clocks.erase(request.id);
         m_log(ClientName(client) + " withdrew " + request.id);
         m_player.Update();
+        SaveSoon();
         return FormatOk();
     case RequestKind::List:
         return FormatOk(FormatQueue(m_schedule.Queue(), MessageSchedule::Clock::now()));
@@ -137,6 +209,7 @@ std::string DisplayService::Handle(Client client, const ServiceRequest &request,
         m_clocks.clear();
         m_log(ClientName(client) + " cleared the queue");
         m_player.Update();
+        SaveSoon();
         return FormatOk();
     case RequestKind::Status:
         return FormatOk(Status());
@@ -178,6 +251,7 @@ std::string DisplayService::Post(Client client, PostRequest post,
     m_log(ClientName(client) + (replaced ? " replaced " : " posted ") + post.id + " (" +
           std::string(PriorityName(post.priority)) + ", " + FormatLife(post.life) + ")");
     m_player.Update();
+    SaveSoon();
     return FormatOk("id=" + post.id + (replaced ? " replaced" : " added"));
 }
 

@@ -29,16 +29,19 @@ public:
         // How many messages the queue holds.
         std::size_t capacity = 64;
         ClientServer::Limits limits;
+        // The file the queue is kept in across restarts; empty for none.
+        std::string statePath;
     };
 
     // port must be open (ConnectDevice) on device; it stays the caller's to give back.
     DisplayService(SerialPort &port, std::string device, Options options, Log log,
                    QObject *parent = nullptr);
 
-    // Listens on the socket path and shows the idle content; an empty string on success, or why
-    // it failed.
+    // Restores the queue from the state file when there is one, listens on the socket path and
+    // shows what the queue says; an empty string on success, or why it failed. A state file that
+    // cannot be read or restored is logged and left, to be replaced by the next save.
     std::string Start(const std::string &socketPath);
-    // Closes the clients and the socket.
+    // Closes the clients and the socket, and saves the queue.
     void Stop();
 
     // The schedule, for tests and for saving its state.
@@ -64,6 +67,10 @@ private:
     void TickClocks();
     void ArmClockTimer();
     std::string FreshId();
+    void Restore();
+    // Saves the queue a little after a change, so that a burst of posts writes it once.
+    void SaveSoon();
+    void Save();
 
     Log m_log;
     MessageSchedule m_schedule;
@@ -73,6 +80,9 @@ private:
     // The format of each clock message, by id.
     std::map<std::string, std::string, std::less<>> m_clocks;
     QTimer m_clockTimer;
+    QTimer m_saveTimer;
+    std::string m_statePath;
+    bool m_started = false;
     WallClock::time_point m_clockDue;
     std::uint64_t m_nextId = 1;
 };

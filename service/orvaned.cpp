@@ -39,6 +39,9 @@ constexpr const char *kUsage =
     "  --socket PATH    listen on PATH (default $XDG_RUNTIME_DIR/orvane/orvaned.sock)\n"
     "  --capacity N     hold at most N messages, 1 to 10000 (64 when absent)\n"
     "  --clients N      serve at most N clients at once, 1 to 1000 (16 when absent)\n"
+    "  --state FILE     keep the queue in FILE across restarts (default\n"
+    "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
+    "  --no-state       keep no queue across restarts\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -59,6 +62,7 @@ struct Options {
     std::string port;
     std::string socket;
     DisplayService::Options service;
+    bool state = true;
 };
 
 std::size_t Count(const std::vector<std::string> &args, std::size_t &i, std::size_t max) {
@@ -93,6 +97,10 @@ Options Parse(const std::vector<std::string> &args) {
             options.socket = Value(args, i, "a PATH");
         } else if (args[i] == "--capacity") {
             options.service.capacity = Count(args, i, kMaxFrames);
+        } else if (args[i] == "--state") {
+            options.service.statePath = Value(args, i, "a FILE");
+        } else if (args[i] == "--no-state") {
+            options.state = false;
         } else if (args[i] == "--clients") {
             options.service.limits.clients = Count(args, i, 1000);
         } else {
@@ -101,6 +109,8 @@ Options Parse(const std::vector<std::string> &args) {
     }
     if (options.port.empty())
         UsageError("missing --port NAME");
+    if (!options.state && !options.service.statePath.empty())
+        UsageError("--state and --no-state contradict each other");
     return options;
 }
 
@@ -119,6 +129,31 @@ std::string DefaultSocket() {
     return path;
 }
 
+// The default state file, its folder made for the user alone; empty, with a line logged, when
+// there is no home to keep it in.
+std::string DefaultState() {
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const char *home = std::getenv("HOME");
+    std::filesystem::path folder;
+    if (state != nullptr && *state == '/')
+        folder = state;
+    else if (home != nullptr && *home == '/')
+        folder = std::filesystem::path(home) / ".local" / "state";
+    if (folder.empty()) {
+        Log("neither XDG_STATE_HOME nor HOME is set; the queue is not kept across restarts");
+        return {};
+    }
+    folder /= "orvane";
+    std::error_code error;
+    std::filesystem::create_directories(folder.parent_path(), error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        Log("can't make " + folder.string() + ": " + std::strerror(errno) +
+            "; the queue is not kept across restarts");
+        return {};
+    }
+    return folder / "orvaned.state";
+}
+
 std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
     std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
     for (const std::string *item : {&failure.reason, &failure.hint})
@@ -133,8 +168,10 @@ std::string OpenFailureLine(const std::string &portName, const OpenFailure &fail
 
 int main(int argc, char **argv) {
     PrepareProcess();
-    const Options options = Parse(std::vector<std::string>(argv + 1, argv + argc));
+    Options options = Parse(std::vector<std::string>(argv + 1, argv + argc));
     const std::string socket = options.socket.empty() ? DefaultSocket() : options.socket;
+    if (options.state && options.service.statePath.empty())
+        options.service.statePath = DefaultState();
 
     CatchStopSignals();
     SerialPort port;

@@ -6,6 +6,7 @@
 #include "core/service_protocol.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/service_client.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/ioctl.h>
@@ -31,7 +33,8 @@ const DotMatrixFrame kBlank;
 class ServiceTest : public ::testing::Test {
 protected:
     void Start(const std::vector<std::string> &extra = {}) {
-        std::vector<std::string> args = {"--port", m_pty.Device(), "--socket", Socket()};
+        std::vector<std::string> args = {"--port", m_pty.Device(), "--socket",
+                                         Socket(), "--state",      State()};
         args.insert(args.end(), extra.begin(), extra.end());
         m_service = std::make_unique<ChildProcess>(kService, args);
     }
@@ -43,6 +46,7 @@ protected:
         return client;
     }
     std::string Socket() const { return m_folder / "orvaned.sock"; }
+    std::string State() const { return m_folder / "orvaned.state"; }
 
     ScratchFolder m_folder;
     PseudoTerminal m_pty;
@@ -187,6 +191,53 @@ TEST_F(ServiceTest, SigtermEndsCleanlyGivingThePortAndTheSocketBack) {
     EXPECT_EQ(exclusive, 0);
 }
 
+TEST_F(ServiceTest, TheQueueOutlivesARestart) {
+    Start();
+    {
+        const auto client = Connect();
+        EXPECT_EQ(client->Request("post id=keep priority=foreground text KEPT"),
+                  "ok id=keep added");
+        EXPECT_EQ(client->Request("post id=later repeat=3 scroll waiting"), "ok id=later added");
+        EXPECT_EQ(client->Request("post id=clock priority=background clock %S"),
+                  "ok id=clock added");
+        ASSERT_TRUE(m_display.AwaitFrame(TextFrame("KEPT")));
+    }
+    m_service->Signal(SIGTERM);
+    m_service->Finish();
+    // So that the clock's saved frame is of a second gone.
+    std::this_thread::sleep_for(1100ms);
+
+    Start();
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("list"),
+              "ok 3 keep,foreground,forever,showing later,info,repeat=3 clock,background,forever");
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("KEPT")));
+    EXPECT_EQ(client->Request("withdraw keep"), "ok");
+    EXPECT_EQ(client->Request("withdraw later"), "ok");
+    // The clock is drawn anew from the time, not shown as it was saved (the scroll left first
+    // showed its dark frame).
+    std::optional<DotMatrixFrame> clock;
+    while ((clock = m_display.Next()) && *clock == kBlank) {
+    }
+    ASSERT_TRUE(clock);
+    const auto now = WallClock::now();
+    EXPECT_TRUE(*clock == TextFrame(ClockText("%S", now)) ||
+                *clock == TextFrame(ClockText("%S", now - 1s)));
+    m_service->Signal(SIGTERM);
+    m_service->Finish();
+    EXPECT_NE(m_service->Err().find("restored 3 messages from " + State()), std::string::npos)
+        << m_service->Err();
+
+    // A file that is not a state is left for the next save, and the service starts empty.
+    WriteFile(State(), "orvaned-state 1\nnonsense\n");
+    Start();
+    EXPECT_EQ(Connect()->Request("list"), "ok 0");
+    m_service->Signal(SIGTERM);
+    m_service->Finish();
+    EXPECT_NE(m_service->Err().find("can't restore the queue from "), std::string::npos)
+        << m_service->Err();
+}
+
 TEST_F(ServiceTest, TheSocketIsForTheUserAndTheGroupAndOneServiceHoldsIt) {
     Start();
     const auto client = Connect();
@@ -197,7 +248,7 @@ TEST_F(ServiceTest, TheSocketIsForTheUserAndTheGroupAndOneServiceHoldsIt) {
 
     PseudoTerminal other;
     const ProgramResult second =
-        RunProgram(kService, {"--port", other.Device(), "--socket", Socket()});
+        RunProgram(kService, {"--port", other.Device(), "--socket", Socket(), "--state", State()});
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("another service answers there"), std::string::npos) << second.err;
     EXPECT_TRUE(client->Request("status").starts_with("ok open "));
@@ -212,7 +263,8 @@ TEST(ServiceStart, BadArgumentsAndPortsEndItAtOnce) {
         const char *says;
     } cases[] = {
         {{"--socket", socket}, 2, "missing --port NAME"},
-        {{"--port", "/dev/pts/999999", "--socket", socket}, 1, "/dev/pts/999999"},
+        {{"--port", "/dev/pts/999999", "--socket", socket, "--no-state"}, 1, "/dev/pts/999999"},
+        {{"--port", "/dev/null", "--state", "x", "--no-state"}, 2, "contradict"},
         {{"--port", "/dev/null", "--clients", "0"}, 2, "--clients needs"},
         {{"--port", "/dev/null", "--what"}, 2, "unknown argument '--what'"},
     };

@@ -40,7 +40,9 @@ protected:
         m_service->Signal(SIGTERM);
         m_service->Finish();
     }
-    std::vector<std::string> Runtime() const { return {"XDG_RUNTIME_DIR=" + Runtime_()}; }
+    std::vector<std::string> Runtime() const {
+        return {"XDG_RUNTIME_DIR=" + Runtime_(), "XDG_STATE_HOME=" + Runtime_()};
+    }
     std::string Runtime_() const { return m_folder.Path().string(); }
     std::string Socket() const { return DefaultServiceSocket(Runtime_()); }
     ProgramResult Cli(const std::vector<std::string> &args,
