@@ -238,6 +238,32 @@ TEST_F(ServiceTest, TheQueueOutlivesARestart) {
         << m_service->Err();
 }
 
+// The port named by a link, which the test moves from a display that went away to another.
+TEST_F(ServiceTest, ADisplayThatWentAwayIsOpenedAgain) {
+    const std::string link = m_folder / "display";
+    std::filesystem::create_symlink(m_pty.Device(), link);
+    m_service = std::make_unique<ChildProcess>(
+        kService, std::vector<std::string>{"--port", link, "--socket", Socket(), "--no-state"});
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("post id=a text BEFORE"), "ok id=a added");
+    ASSERT_TRUE(m_display.AwaitFrame(TextFrame("BEFORE")));
+
+    m_pty.CloseMaster();
+    PseudoTerminal replacement;
+    DisplayFarEnd display(replacement);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(replacement.Device(), link);
+    // The next upload finds the device gone.
+    EXPECT_EQ(client->Request("post id=a text AFTER"), "ok id=a replaced");
+    EXPECT_TRUE(display.AwaitFrame(TextFrame("AFTER")));
+    EXPECT_TRUE(client->Request("status").starts_with("ok open showing=a "));
+    m_service->Signal(SIGTERM);
+    m_service->Finish();
+    EXPECT_NE(m_service->Err().find("lost " + link + ": the device went away"), std::string::npos)
+        << m_service->Err();
+    EXPECT_NE(m_service->Err().find("opened " + link + " again"), std::string::npos);
+}
+
 TEST_F(ServiceTest, TheSocketIsForTheUserAndTheGroupAndOneServiceHoldsIt) {
     Start();
     const auto client = Connect();
