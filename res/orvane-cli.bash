@@ -12,7 +12,7 @@ _orvane_cli() {
     elif [[ ${COMP_WORDS[1]} == --service=* ]]; then
         first=2
     fi
-    local commands='show codes text scroll import export-gif send play clock withdraw list status'
+    local commands='show codes text scroll import export-gif send play clock ticker withdraw list status'
     if ((COMP_CWORD == first)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --service --help --version" -- "$cur")
         ((first == 2 && COMP_CWORD == 2)) && [[ $cur == */* ]] &&
@@ -41,6 +41,10 @@ _orvane_cli() {
     case ${COMP_WORDS[first]} in
     clock)
         mapfile -t COMPREPLY < <(compgen -W "$post" -- "$cur")
+        return
+        ;;
+    ticker)
+        mapfile -t COMPREPLY < <(compgen -W "--latest --right --speed $post" -- "$cur")
         return
         ;;
     withdraw | list | status)

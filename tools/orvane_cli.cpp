@@ -92,6 +92,10 @@ constexpr const char *kUsage =
     "                             A stop ends it between two frames\n"
     "  clock [FORMAT]             show the local time on the service's display, written by\n"
     "                             the strftime FORMAT (%H:%M:%S when absent), each second\n"
+    "  ticker [--latest] [--right] [--speed CPS]\n"
+    "                             scroll each line of standard input on the service's display\n"
+    "                             as it comes, each once in turn, or with --latest each in the\n"
+    "                             place of the one before (id ticker unless --id) until the next\n"
     "  withdraw ID                take the message ID off the service's display\n"
     "  list                       list the service's messages, the one that shows marked\n"
     "  status                     print the service's state: the port, what shows, the queue\n"
@@ -100,7 +104,8 @@ constexpr const char *kUsage =
     "\n"
     "With --service, or with ORVANE_SERVICE set, send, play, text and scroll post what they\n"
     "make to the display service orvaned instead of writing it or opening a port, and print\n"
-    "the message's id; clock, withdraw, list and status always talk to the service. SOCKET\n"
+    "the message's id; clock, ticker, withdraw, list and status always talk to the service. "
+    "SOCKET\n"
     "(or ORVANE_SERVICE's value) is the service's socket; when absent or empty, the default\n"
     "$XDG_RUNTIME_DIR/orvane/orvaned.sock. A post takes:\n"
     "  --id ID                    the message's id; a post of an id that is queued replaces it\n"
@@ -812,11 +817,95 @@ void Query(const std::vector<std::string> &args, RequestKind kind, std::string_v
     Ask({kind, {}, {}});
 }
 
+// Reads standard input a line at a time, the line feed dropped; false at its end. A line longer
+// than a request holds is cut there, and the rest of it dropped.
+bool ReadInputLine(std::string &line) {
+    line.clear();
+    while (true) {
+        char c;
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            if (StopSignal() != 0)
+                EndByStopSignal();
+            continue;
+        }
+        if (got <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        // Room for the request's own words.
+        if (line.size() < kMaxServiceLine - 256)
+            line += c;
+    }
+}
+
+// Each line of standard input posted as scrolling text as it comes, on one connection: each its
+// own message shown once, or with --latest each in the place of the one before.
+void Ticker(const std::vector<std::string> &args) {
+    if (!g_service)
+        g_service = "";
+    PostOptions post;
+    PostRequest request;
+    request.kind = ContentKind::Scroll;
+    bool latest = false;
+    const std::vector<std::string> others = TakePostOptions(args, post, "ticker");
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--latest")
+            latest = true;
+        else if (others[i] == "--right")
+            request.scroll.direction = ScrollDirection::Right;
+        else if (others[i] == "--speed")
+            request.scroll.columnsPerSecond =
+                OptionValue(others, i, 1000.0 / kMaxDurationMs, 1000.0 / kMinDurationMs,
+                            "a speed CPS from 0.0167 (a column a minute) to 100 columns a second");
+        else
+            UsageError("ticker reads its text from standard input; it takes no '" + others[i] +
+                       "'");
+    }
+    request.id = latest ? (post.post.id.empty() ? "ticker" : post.post.id) : post.post.id;
+    if (!latest && !post.post.id.empty())
+        UsageError("--id names one message; each line is one without --latest");
+    request.priority = post.post.priority;
+    request.life = post.life ? post.post.life
+                   : latest  ? MessageSchedule::Life::UntilWithdrawn()
+                             : MessageSchedule::Life::Once();
+
+    const std::string socket = ServiceSocket();
+    CatchStopSignals();
+    ServiceConnection connection;
+    if (const std::string error = connection.Open(socket); !error.empty())
+        Failure("can't reach the service at " + socket + ": " + error);
+    bool refused = false;
+    for (std::string line; ReadInputLine(line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        request.text = line;
+        std::string reply;
+        if (const std::string error = connection.Exchange(
+                *FormatServiceRequest({RequestKind::Post, request, {}}) + "\n", reply);
+            !error.empty()) {
+            if (StopSignal() != 0)
+                EndByStopSignal();
+            Failure("can't reach the service at " + socket + ": " + error);
+        }
+        const std::optional<ServiceReply> parsed = ParseServiceReply(reply);
+        if (parsed && parsed->ok)
+            continue;
+        refused = true;
+        Report("the service refused a line: " +
+               (parsed ? parsed->error.reason + " (" + parsed->error.detail + ")" : reply));
+    }
+    if (refused)
+        std::exit(1);
+}
+
 // The commands' names, so that --service can tell its SOCKET from the command after it.
 bool IsCommand(std::string_view word) {
     for (const std::string_view command :
          {"show", "codes", "text", "scroll", "import", "export-gif", "send", "play", "clock",
-          "withdraw", "list", "status"})
+          "ticker", "withdraw", "list", "status"})
         if (word == command)
             return true;
     return false;
@@ -881,6 +970,8 @@ int Run(const std::vector<std::string> &all) {
         Play(rest);
     else if (command == "clock")
         Clock(rest);
+    else if (command == "ticker")
+        Ticker(rest);
     else if (command == "withdraw")
         Withdraw(rest);
     else if (command == "list")

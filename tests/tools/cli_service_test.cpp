@@ -1,6 +1,7 @@
 // orvane-cli posting to orvaned, both as built: what the commands post reaches the display at the
 // far end of a pseudo-terminal.
 #include "core/font.h"
+#include "core/scrolling_text.h"
 #include "core/sequence_file.h"
 #include "core/service_protocol.h"
 #include "tests/support/child_process.h"
@@ -128,6 +129,32 @@ TEST_F(CliServiceTest, ClockWithdrawAndStatusTalkToTheService) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err,
               "orvane-cli: the service refused: unknown-id (no message is queued as c)\n");
+}
+
+TEST_F(CliServiceTest, TickerPostsEachLineOfItsInput) {
+    const auto ticker = [&](const std::string &input, const std::string &options) {
+        return RunProgram(
+            "/bin/sh", {"-c", "printf '" + input + "' | \"$0\" --service ticker " + options, kCli},
+            {"XDG_RUNTIME_DIR=" + Runtime_()});
+    };
+    ProgramResult result = ticker("first\\n\\nsecond\\n", "");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Cli({"list"}).out, "2 m1,info,repeat=1,showing m2,info,repeat=1\n");
+
+    result = ticker("old\\nnew", "--latest --priority alert --speed 50");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Cli({"list"}).out.starts_with("3 ticker,alert,forever,showing m"));
+    ScrollOptions fast;
+    fast.columnsPerSecond = 50;
+    EXPECT_TRUE(m_display.AwaitFrame(ScrollingText("new", fast)->At(30).frame));
+
+    // A line the service refuses is reported and the others go on.
+    result = ticker(std::string(kMaxScrollLength + 1, 'x') + "\\nlast\\n", "--latest");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("the service refused a line: too-long"), std::string::npos)
+        << result.err;
+    EXPECT_NE(Cli({"list"}).out.find(" ticker,info,forever"), std::string::npos);
 }
 
 TEST_F(CliServiceTest, ErrorsAreOneLineAndPostNothing) {
