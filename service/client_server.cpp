@@ -1,5 +1,6 @@
 #include "service/client_server.h"
 
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
@@ -97,8 +98,18 @@ void ClientServer::Accept() {
     // A few at a time, so that a storm of connections cannot starve the clients' input.
     for (int i = 0; i < 16; ++i) {
         Descriptor fd(::accept4(m_listener.Get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd.Valid())
+        if (!fd.Valid()) {
+            // Out of descriptors the connection stays pending and the socket readable; a pause
+            // keeps that from spinning the loop.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                m_accepter->setEnabled(false);
+                QTimer::singleShot(100, this, [this] {
+                    if (m_accepter)
+                        m_accepter->setEnabled(true);
+                });
+            }
             return;
+        }
         if (m_clients.size() >= m_limits.clients) {
             static constexpr std::string_view busy = "error busy the service has all the clients "
                                                      "it takes\n";
@@ -123,9 +134,12 @@ void ClientServer::Accept() {
 }
 
 void ClientServer::Read(Client client) {
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
     char buffer[16384];
     // One read a wake-up: the notifier calls again while more waits, in turn with the others.
-    const ssize_t got = ::read(m_clients.at(client).fd.Get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(it->second.fd.Get(), buffer, sizeof buffer);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return;
     if (got <= 0) {
@@ -188,7 +202,10 @@ void ClientServer::Send(Client client, std::string_view line) {
 }
 
 void ClientServer::Flush(Client client) {
-    Connection &connection = m_clients.at(client);
+    const auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
+    Connection &connection = it->second;
     while (!connection.out.empty()) {
         const ssize_t sent = ::send(connection.fd.Get(), connection.out.data(),
                                     connection.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

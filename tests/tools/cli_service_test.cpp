@@ -103,10 +103,11 @@ TEST_F(CliServiceTest, TheDrawingCommandsPostWhatTheyDraw) {
     EXPECT_NE(list.find(" t,info,forever"), std::string::npos) << list;
     EXPECT_NE(list.find(" m1,info,forever"), std::string::npos) << list;
 
-    const ProgramResult pages = Cli({"scroll", "--priority", "alert", "--id", "a", "--repeat", "1",
+    EXPECT_EQ(Cli({"withdraw", "a"}).status, 0);
+    const ProgramResult pages = Cli({"scroll", "--priority", "alert", "--id", "p", "--repeat", "1",
                                      "--pages", "--hold", "300", "ONE TWO THREE"},
                                     {"ORVANE_SERVICE=" + Socket()});
-    EXPECT_EQ(pages.out, "id=a replaced\n") << pages.err;
+    EXPECT_EQ(pages.out, "id=p added\n") << pages.err;
     EXPECT_TRUE(m_display.AwaitFrame(TextFrame("ONE TWO")));
     EXPECT_EQ(m_display.Next(), TextFrame("THREE"));
     // Its one pass over, the two below it take their turns again.
