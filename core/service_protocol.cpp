@@ -228,6 +228,9 @@ bool PostRequest::operator==(const PostRequest &other) const {
 }
 
 ParsedRequest ParseServiceRequest(std::string_view line) {
+    // What no request line can carry, so that every request read formats back as one line.
+    if (HasLineBreak(line))
+        return Refuse("bad-request", "a request is one line, without a carriage return in it");
     std::string_view rest = line;
     const std::string_view verb = TakeWord(rest);
     if (verb == "post")

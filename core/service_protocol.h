@@ -103,7 +103,9 @@ struct ParsedRequest {
     ProtocolError error;
 };
 
-// Parses one line, without its line feed.
+// Parses one line, without its line feed; a line that holds a line feed or a carriage return is
+// refused. Every request it gives formats back (FormatServiceRequest) into a line that parses as
+// the same request.
 ParsedRequest ParseServiceRequest(std::string_view line);
 
 // The line of the request, without a line feed; what ParseServiceRequest reads back as it. The

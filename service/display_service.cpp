@@ -161,11 +161,11 @@ void DisplayService::Line(Client client, std::string_view line) {
         Block &block = it->second;
         ++block.received;
         // A line longer than any frame line is not kept; the block is refused at its end.
-        if (line.size() > kPatternLineLimit && block.error.reason.empty())
+        if (line.size() <= kPatternLineLimit)
+            block.lines.emplace_back(line);
+        else if (block.error.reason.empty())
             block.error = {"bad-frames",
                            "line " + std::to_string(block.received) + " is longer than a frame"};
-        else
-            block.lines.emplace_back(line);
         if (block.received < block.post.frameCount)
             return;
         const Block done = std::move(block);

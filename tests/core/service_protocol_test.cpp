@@ -131,6 +131,8 @@ TEST(ServiceProtocol, MalformedRequestsAreRefusedWithAReason) {
         {"post frames 0", "bad-value"},
         {"post frames 10001", "bad-value"},
         {"post frames 3 extra", "bad-value"},
+        {"post text a\rb", "bad-request"},
+        {"status\r", "bad-request"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
