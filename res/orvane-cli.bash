@@ -4,8 +4,19 @@ _orvane_cli() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif export-code stream send play --help --version' -- "$cur")
+    local first=1
+    # --service and its SOCKET come before the command.
+    if [[ ${COMP_WORDS[1]} == --service ]]; then
+        first=2
+        [[ $COMP_CWORD -gt 2 && ${COMP_WORDS[2]} == */* ]] && first=3
+    elif [[ ${COMP_WORDS[1]} == --service=* ]]; then
+        first=2
+    fi
+    local commands='show codes text scroll import export-gif export-code stream send play clock ticker withdraw list status'
+    if ((COMP_CWORD == first)); then
+        mapfile -t COMPREPLY < <(compgen -W "$commands --service --help --version" -- "$cur")
+        ((first == 2 && COMP_CWORD == 2)) && [[ $cur == */* ]] &&
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +25,7 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold | --scale | --name)
+    --count | --speed | --hold | --threshold | --scale | --name | --id | --repeat | --for)
         return
         ;;
     --word)
@@ -23,6 +34,10 @@ _orvane_cli() {
         ;;
     --base)
         mapfile -t COMPREPLY < <(compgen -W 'hex dec bin' -- "$cur")
+        return
+        ;;
+    --priority)
+        mapfile -t COMPREPLY < <(compgen -W 'background info foreground alert' -- "$cur")
         return
         ;;
     --language)
@@ -34,28 +49,40 @@ _orvane_cli() {
         return
         ;;
     esac
-    case ${COMP_WORDS[1]} in
+    local post='--id --priority --repeat --for'
+    case ${COMP_WORDS[first]} in
+    clock)
+        mapfile -t COMPREPLY < <(compgen -W "$post" -- "$cur")
+        return
+        ;;
+    ticker)
+        mapfile -t COMPREPLY < <(compgen -W "--latest --right --speed $post" -- "$cur")
+        return
+        ;;
+    withdraw | list | status)
+        return
+        ;;
     send)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--port --force' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--port --force $post" -- "$cur")
             return
         fi
         ;;
     play)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--port --force --loop --count' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "--port --force --loop --count $post" -- "$cur")
             return
         fi
         ;;
     text)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output $post" -- "$cur")
             return
         fi
         ;;
     scroll)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output --right --speed --pages --hold' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output --right --speed --pages --hold $post" -- "$cur")
             return
         fi
         ;;

@@ -8,6 +8,7 @@
 #include "core/printable_text.h"
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
+#include "core/service_protocol.h"
 #include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/open_failure.h"
@@ -15,6 +16,7 @@
 #include "link/process_setup.h"
 #include "link/sequence_player.h"
 #include "link/serial_port.h"
+#include "link/service_client.h"
 #include "orvane_version.h"
 #include "tools/frame_text.h"
 #include "tools/standard_output.h"
@@ -49,7 +51,7 @@ constexpr const char *kName = "orvane-cli";
 constexpr const char *kDefaultPort = "COM4";
 
 constexpr const char *kUsage =
-    "Usage: orvane-cli COMMAND [ARGUMENT]...\n"
+    "Usage: orvane-cli [--service [SOCKET]] COMMAND [ARGUMENT]...\n"
     "Pattern files and the Orvane display from the command line.\n"
     "\n"
     "  show FILE...               print the pattern as 7 lines, '#' lit and '.' dark; a sequence\n"
@@ -105,8 +107,29 @@ constexpr const char *kUsage =
     "                             sequence FILE at its time; the sequence plays once, N times\n"
     "                             with --count, or until stopped (Ctrl+C, SIGTERM) with --loop.\n"
     "                             A stop ends it between two frames\n"
+    "  clock [FORMAT]             show the local time on the service's display, written by\n"
+    "                             the strftime FORMAT (%H:%M:%S when absent), each second\n"
+    "  ticker [--latest] [--right] [--speed CPS]\n"
+    "                             scroll each line of standard input on the service's display\n"
+    "                             as it comes, each once in turn, or with --latest each in the\n"
+    "                             place of the one before (id ticker unless --id) until the next\n"
+    "  withdraw ID                take the message ID off the service's display\n"
+    "  list                       list the service's messages, the one that shows marked\n"
+    "  status                     print the service's state: the port, what shows, the queue\n"
     "  --help                     show this help and exit\n"
     "  --version                  show the version and exit\n"
+    "\n"
+    "With --service, or with ORVANE_SERVICE set, send, play, text and scroll post what they\n"
+    "make to the display service orvaned instead of writing it or opening a port, and print\n"
+    "the message's id; clock, ticker, withdraw, list and status always talk to the service. "
+    "SOCKET\n"
+    "(or ORVANE_SERVICE's value) is the service's socket; when absent or empty, the default\n"
+    "$XDG_RUNTIME_DIR/orvane/orvaned.sock. A post takes:\n"
+    "  --id ID                    the message's id; a post of an id that is queued replaces it\n"
+    "  --priority PRIORITY        background, info (when absent), foreground or alert\n"
+    "  --repeat N                 show it N times, then drop it\n"
+    "  --for SECONDS              show it for that long (neither: until withdrawn; play posts\n"
+    "                             once, N times with --count, until withdrawn with --loop)\n"
     "\n"
     "The files load in order, as repeated LOADs would, into one cleared frame: a later one-line\n"
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
@@ -114,9 +137,9 @@ constexpr const char *kUsage =
     "before it, send and play send nothing, export-gif, export-code and stream write\n"
     "nothing, and all seven exit with status 1. A FILE or IMAGE of '-' is standard input.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
-    "Exit status: 0 on success, 1 when a file or port fails or standard output cannot be\n"
-    "written, 2 for a command-line error; a reader of standard output that goes away ends the\n"
-    "program quietly by SIGPIPE, as it ends cat.\n";
+    "Exit status: 0 on success, 1 when a file, a port or the service fails or standard output\n"
+    "cannot be written, 2 for a command-line error; a reader of standard output that goes away\n"
+    "ends the program quietly by SIGPIPE, as it ends cat.\n";
 
 // The port that send holds. Every way out of the program gives it back: exit() through
 // ReleasePort, registered at start, and a stop signal through StopIfSignalled.
@@ -310,12 +333,165 @@ std::u32string FontTextOf(const std::string &text, std::size_t limit, const std:
     return FontText(characters);
 }
 
+// The service's socket when the commands post to it ("" for its default), or nothing when they
+// write files and open ports.
+std::optional<std::string> g_service;
+
+// A post's options as given on the command line.
+struct PostOptions {
+    PostRequest post;
+    // --repeat or --for was given.
+    bool life = false;
+    // Any of them was given.
+    bool given = false;
+};
+
+// Takes --id, --priority, --repeat and --for out of args; returns the other arguments. They
+// post, so they need the service.
+std::vector<std::string> TakePostOptions(const std::vector<std::string> &args, PostOptions &options,
+                                         std::string_view command) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        const bool valued = arg == "--id" || arg == "--priority" || arg == "--for";
+        if (!valued && arg != "--repeat") {
+            rest.push_back(arg);
+            continue;
+        }
+        options.given = true;
+        if (arg == "--repeat") {
+            if (options.life)
+                UsageError("--repeat and --for are two lives; give one");
+            options.post.life = MessageSchedule::Life::Times(OptionValue(
+                args, i, std::uint64_t{1}, UINT64_MAX, "a whole number N of at least 1"));
+            options.life = true;
+            continue;
+        }
+        if (i + 1 == args.size())
+            UsageError(arg + " needs a value");
+        const std::string value = args[++i];
+        if (arg == "--id") {
+            if (!ValidMessageId(value))
+                UsageError("--id needs 1 to " + std::to_string(kMaxIdLength) +
+                           " letters, digits or . _ : -");
+            options.post.id = value;
+        } else if (arg == "--priority") {
+            const std::optional<MessageSchedule::Priority> priority = ParsePriority(value);
+            if (!priority)
+                UsageError("--priority needs background, info, foreground or alert");
+            options.post.priority = *priority;
+        } else {
+            if (options.life)
+                UsageError("--repeat and --for are two lives; give one");
+            const std::optional<std::chrono::milliseconds> time = ParseServiceSeconds(value);
+            if (!time)
+                UsageError("--for needs SECONDS above 0 and at most 10000000");
+            options.post.life = MessageSchedule::Life::For(*time);
+            options.life = true;
+        }
+    }
+    if (options.given && !g_service)
+        UsageError(std::string(command) +
+                   ": --id, --priority, --repeat and --for post to the service; give --service "
+                   "or set ORVANE_SERVICE");
+    return rest;
+}
+
+std::string ServiceSocket() {
+    if (!g_service->empty())
+        return *g_service;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = DefaultServiceSocket(runtime == nullptr ? "" : runtime);
+    if (path.empty())
+        UsageError("XDG_RUNTIME_DIR is not set, so the service has no default socket; give "
+                   "--service SOCKET");
+    return path;
+}
+
+// Sends the request (and the lines that follow it, for a post of frames) to the service and
+// prints what its reply gives; a refusal fails with the service's reason.
+void Ask(const ServiceRequest &request, const std::string &following = {}) {
+    if (!g_service)
+        g_service = "";
+    const std::optional<std::string> line = FormatServiceRequest(request);
+    if (!line)
+        UsageError("the text holds a line break, and a post is one line");
+    const std::string socket = ServiceSocket();
+    CatchStopSignals();
+    ServiceConnection connection;
+    std::string reply;
+    std::string error = connection.Open(socket);
+    if (error.empty())
+        error = connection.Exchange(*line + "\n" + following, reply);
+    if (StopSignal() != 0)
+        EndByStopSignal();
+    if (!error.empty())
+        Failure("can't reach the service at " + socket + ": " + error);
+    const std::optional<ServiceReply> parsed = ParseServiceReply(reply);
+    if (!parsed)
+        Failure("the service at " + socket + " gave no reply but '" + reply + "'");
+    if (!parsed->ok)
+        Failure("the service refused: " + parsed->error.reason +
+                (parsed->error.detail.empty() ? "" : " (" + parsed->error.detail + ")"));
+    if (!parsed->text.empty())
+        std::printf("%s\n", parsed->text.c_str());
+}
+
+void Post(PostRequest post, const PostOptions &options, const std::string &following = {}) {
+    post.id = options.post.id;
+    post.priority = options.post.priority;
+    if (options.life)
+        post.life = options.post.life;
+    Ask({RequestKind::Post, post, {}}, following);
+}
+
+// A post of frames: the sequence's lines as its file holds them, the loop line left out since
+// the service repeats every message anyway.
+void PostFrames(Sequence sequence, const PostOptions &options,
+                MessageSchedule::Life life = MessageSchedule::Life::UntilWithdrawn()) {
+    sequence.SetLoop(false);
+    std::string lines = FormatSequence(sequence);
+    if (lines.back() != '\n')
+        lines += '\n';
+    PostRequest post;
+    post.kind = ContentKind::Frames;
+    post.frameCount = sequence.Count();
+    post.life = life;
+    Post(post, options, lines);
+}
+
+// -o asks for a file, which the command then writes instead of posting.
+void KeepOutput(const std::string &output, const PostOptions &post) {
+    if (output.empty())
+        return;
+    if (post.given)
+        UsageError("-o writes a file, and --id, --priority, --repeat and --for post; give one");
+    g_service.reset();
+}
+
+// Before the font's report, so that a text that cannot be posted fails alone.
+void RefuseLineBreak(const std::string &text) {
+    if (g_service && text.find_first_of("\r\n") != std::string::npos)
+        UsageError("the text holds a line break, and a post is one line");
+}
+
 void Text(const std::vector<std::string> &args) {
     std::string output;
-    const std::string text = OneOperand(TakeOutput(args, output), "text", "STRING");
+    PostOptions post;
+    const std::string text =
+        OneOperand(TakePostOptions(TakeOutput(args, output), post, "text"), "text", "STRING");
+    KeepOutput(output, post);
+    RefuseLineBreak(text);
     DotMatrixFrame frame;
     DrawText(frame, FontTextOf(text, kTextLength, "STRING",
                                "the display shows at most " + std::to_string(kTextLength)));
+    if (g_service) {
+        PostRequest request;
+        request.kind = ContentKind::Text;
+        request.text = text;
+        Post(request, post);
+        return;
+    }
     if (output.empty()) {
         std::printf("%s\n", FormatPattern(frame).c_str());
         return;
@@ -330,7 +506,10 @@ void Scroll(const std::vector<std::string> &args) {
     bool pages = false;
     std::optional<int> holdMs;
     std::vector<std::string> rest;
-    const std::vector<std::string> others = TakeOutput(args, output);
+    PostOptions post;
+    const std::vector<std::string> others =
+        TakePostOptions(TakeOutput(args, output), post, "scroll");
+    KeepOutput(output, post);
     for (std::size_t i = 0; i < others.size(); ++i) {
         if (others[i] == "--right")
             options.direction = ScrollDirection::Right;
@@ -353,8 +532,18 @@ void Scroll(const std::vector<std::string> &args) {
     const std::string text = OneOperand(rest, "scroll", "TEXT");
 
     const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;
+    RefuseLineBreak(text);
     const std::u32string drawn =
         FontTextOf(text, limit, "TEXT", "at most " + std::to_string(limit) + " fit in a sequence");
+    if (g_service) {
+        PostRequest request;
+        request.kind = pages ? ContentKind::Pages : ContentKind::Scroll;
+        request.scroll = options;
+        request.holdMs = holdMs.value_or(request.holdMs);
+        request.text = text;
+        Post(request, post);
+        return;
+    }
     const std::optional<Sequence> sequence =
         pages ? PagedText(drawn, holdMs.value_or(1000)) : ScrollingText(drawn, options);
     WriteSequence(output, *sequence);
@@ -627,10 +816,24 @@ std::string Connect(const PortOptions &options) {
     return device;
 }
 
+// With the service, the service holds the port.
+void RefusePort(const std::vector<std::string> &args, const std::vector<std::string> &rest) {
+    if (g_service && rest.size() != args.size())
+        UsageError("--port and --force are for the display's port; the service holds it");
+}
+
 void Send(const std::vector<std::string> &args) {
     PortOptions port;
-    const std::vector<std::string> rest = TakePortOptions(args, port);
-    const DotMatrixFrame frame = LoadWholeFiles(Operands(rest, "send"), "send").CurrentFrame();
+    PostOptions post;
+    const std::vector<std::string> portless = TakePostOptions(args, post, "send");
+    const std::vector<std::string> rest = TakePortOptions(portless, port);
+    RefusePort(portless, rest);
+    const Sequence loaded = LoadWholeFiles(Operands(rest, "send"), "send");
+    const DotMatrixFrame frame = loaded.CurrentFrame();
+    if (g_service) {
+        PostFrames(Sequence({TimedFrame{frame, loaded.CurrentDuration()}}), post);
+        return;
+    }
     const std::string device = Connect(port);
     const UploadOutcome sent = UploadFrame(g_port, frame);
     StopIfSignalled();
@@ -645,7 +848,10 @@ void Play(const std::vector<std::string> &args) {
     std::uint32_t count = 1;
     bool counted = false;
     std::vector<std::string> rest;
-    const std::vector<std::string> others = TakePortOptions(args, port);
+    PostOptions post;
+    const std::vector<std::string> portless = TakePostOptions(args, post, "play");
+    const std::vector<std::string> others = TakePortOptions(portless, port);
+    RefusePort(portless, others);
     for (std::size_t i = 0; i < others.size(); ++i) {
         if (others[i] == "--loop") {
             loop = true;
@@ -663,6 +869,14 @@ void Play(const std::vector<std::string> &args) {
     if (files.size() > 1)
         UsageError("play takes one FILE");
     const Sequence sequence = LoadWholeFiles(files, "play");
+    if (g_service) {
+        if (post.life && (loop || counted))
+            UsageError("--loop and --count are lives as --repeat and --for are; give one");
+        PostFrames(sequence, post,
+                   loop ? MessageSchedule::Life::UntilWithdrawn()
+                        : MessageSchedule::Life::Times(count));
+        return;
+    }
 
     const std::string device = Connect(port);
     const PlayOutcome played = PlaySequence(
@@ -675,7 +889,151 @@ void Play(const std::vector<std::string> &args) {
     ReleasePort();
 }
 
-int Run(const std::vector<std::string> &args) {
+void Clock(const std::vector<std::string> &args) {
+    // The clock is the service's alone.
+    if (!g_service)
+        g_service = "";
+    PostOptions post;
+    const std::vector<std::string> operands =
+        Operands(TakePostOptions(args, post, "clock"), "clock");
+    if (operands.size() > 1)
+        UsageError("clock takes one FORMAT (quote a format with blanks)");
+    PostRequest request;
+    request.kind = ContentKind::Clock;
+    request.text = operands.empty() || operands[0].empty() ? kDefaultClockFormat : operands[0];
+    Post(request, post);
+}
+
+void Withdraw(const std::vector<std::string> &args) {
+    const std::string id = OneOperand(args, "withdraw", "ID");
+    if (!ValidMessageId(id))
+        UsageError("an ID is 1 to " + std::to_string(kMaxIdLength) + " letters, digits or . _ : -");
+    Ask({RequestKind::Withdraw, {}, id});
+}
+
+void Query(const std::vector<std::string> &args, RequestKind kind, std::string_view command) {
+    if (!Operands(args, command).empty())
+        UsageError(std::string(command) + " takes no operand");
+    Ask({kind, {}, {}});
+}
+
+// Reads standard input a line at a time, the line feed dropped; false at its end. A line longer
+// than a request holds is cut there, and the rest of it dropped.
+bool ReadInputLine(std::string &line) {
+    line.clear();
+    while (true) {
+        char c;
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) {
+            if (StopSignal() != 0)
+                EndByStopSignal();
+            continue;
+        }
+        if (got <= 0)
+            return !line.empty();
+        if (c == '\n')
+            return true;
+        // Room for the request's own words.
+        if (line.size() < kMaxServiceLine - 256)
+            line += c;
+    }
+}
+
+// Each line of standard input posted as scrolling text as it comes, on one connection: each its
+// own message shown once, or with --latest each in the place of the one before.
+void Ticker(const std::vector<std::string> &args) {
+    if (!g_service)
+        g_service = "";
+    PostOptions post;
+    PostRequest request;
+    request.kind = ContentKind::Scroll;
+    bool latest = false;
+    const std::vector<std::string> others = TakePostOptions(args, post, "ticker");
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--latest")
+            latest = true;
+        else if (others[i] == "--right")
+            request.scroll.direction = ScrollDirection::Right;
+        else if (others[i] == "--speed")
+            request.scroll.columnsPerSecond =
+                OptionValue(others, i, 1000.0 / kMaxDurationMs, 1000.0 / kMinDurationMs,
+                            "a speed CPS from 0.0167 (a column a minute) to 100 columns a second");
+        else
+            UsageError("ticker reads its text from standard input; it takes no '" + others[i] +
+                       "'");
+    }
+    request.id = latest ? (post.post.id.empty() ? "ticker" : post.post.id) : post.post.id;
+    if (!latest && !post.post.id.empty())
+        UsageError("--id names one message; each line is one without --latest");
+    request.priority = post.post.priority;
+    request.life = post.life ? post.post.life
+                   : latest  ? MessageSchedule::Life::UntilWithdrawn()
+                             : MessageSchedule::Life::Once();
+
+    const std::string socket = ServiceSocket();
+    CatchStopSignals();
+    ServiceConnection connection;
+    if (const std::string error = connection.Open(socket); !error.empty())
+        Failure("can't reach the service at " + socket + ": " + error);
+    bool refused = false;
+    for (std::string line; ReadInputLine(line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        request.text = line;
+        std::string reply;
+        if (const std::string error = connection.Exchange(
+                *FormatServiceRequest({RequestKind::Post, request, {}}) + "\n", reply);
+            !error.empty()) {
+            if (StopSignal() != 0)
+                EndByStopSignal();
+            Failure("can't reach the service at " + socket + ": " + error);
+        }
+        const std::optional<ServiceReply> parsed = ParseServiceReply(reply);
+        if (parsed && parsed->ok)
+            continue;
+        refused = true;
+        Report("the service refused a line: " +
+               (parsed ? parsed->error.reason + " (" + parsed->error.detail + ")" : reply));
+    }
+    if (refused)
+        std::exit(1);
+}
+
+// The commands' names, so that --service can tell its SOCKET from the command after it.
+bool IsCommand(std::string_view word) {
+    for (const std::string_view command :
+         {"show", "codes", "text", "scroll", "import", "export-gif", "send", "play", "clock",
+          "ticker", "withdraw", "list", "status"})
+        if (word == command)
+            return true;
+    return false;
+}
+
+// Takes --service [SOCKET] (or --service=SOCKET) off the front of args; without it,
+// ORVANE_SERVICE set (even empty) chooses the service.
+std::vector<std::string> TakeService(const std::vector<std::string> &args) {
+    if (const char *service = std::getenv("ORVANE_SERVICE"))
+        g_service = service;
+    if (args.empty())
+        return args;
+    if (args[0].starts_with("--service=")) {
+        g_service = args[0].substr(10);
+        return {args.begin() + 1, args.end()};
+    }
+    if (args[0] != "--service")
+        return args;
+    if (args.size() > 1 && !IsCommand(args[1]) && !args[1].starts_with("-")) {
+        g_service = args[1];
+        return {args.begin() + 2, args.end()};
+    }
+    g_service = "";
+    return {args.begin() + 1, args.end()};
+}
+
+int Run(const std::vector<std::string> &all) {
+    const std::vector<std::string> args = TakeService(all);
     if (args.empty())
         UsageError("missing COMMAND");
     const std::string &command = args.front();
@@ -714,6 +1072,16 @@ int Run(const std::vector<std::string> &args) {
         Send(rest);
     else if (command == "play")
         Play(rest);
+    else if (command == "clock")
+        Clock(rest);
+    else if (command == "ticker")
+        Ticker(rest);
+    else if (command == "withdraw")
+        Withdraw(rest);
+    else if (command == "list")
+        Query(rest, RequestKind::List, "list");
+    else if (command == "status")
+        Query(rest, RequestKind::Status, "status");
     else
         UsageError("unknown command '" + command + "'");
     return 0;
