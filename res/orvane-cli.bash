@@ -5,7 +5,7 @@ _orvane_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     if ((COMP_CWORD == 1)); then
-        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll import export-gif send play --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'show codes text scroll export-font import export-gif send play --help --version' -- "$cur")
         return
     fi
     case $prev in
@@ -14,7 +14,15 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold | --scale)
+    --font)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+    --align)
+        mapfile -t COMPREPLY < <(compgen -W 'left centre right' -- "$cur")
+        return
+        ;;
+    --count | --speed | --hold | --threshold | --scale | --start)
         return
         ;;
     -o | --output)
@@ -37,13 +45,19 @@ _orvane_cli() {
         ;;
     text)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --font --start --align' -- "$cur")
             return
         fi
         ;;
     scroll)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '-o --output --right --speed --pages --hold' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --font --proportional --right --speed --pages --hold' -- "$cur")
+            return
+        fi
+        ;;
+    export-font)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --font' -- "$cur")
             return
         fi
         ;;
