@@ -16,5 +16,6 @@
 // and a reader that knows the cell (ReadFontFile) gets every glyph back where it stood.
 // FAMILY_NAME is Name(), and so is the family in the XLFD name (FONT) with the characters an XLFD
 // field cannot hold ('-', '*', '?', ',', '"') made blanks; DEFAULT_CHAR is '?' when the font has
-// it. Lines end in '\n'.
+// it. Lines end in '\n'. X11's PCF holds no code past U+FFFF: bdftopcf leaves those glyphs out,
+// and says so.
 std::string FormatBdf(const Font &font);

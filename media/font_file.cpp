@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
+#include FT_FONT_FORMATS_H
 #include <zlib.h>
 
 #include <algorithm>
@@ -143,10 +144,15 @@ CellGlyph CellOf(const FileGlyph &glyph, int bottom) {
 
 std::string FamilyName(FT_Face face) {
     BDF_PropertyRec property{};
-    if (FT_Get_BDF_Property(face, "FAMILY_NAME", &property) == 0 &&
-        property.type == BDF_PROPERTY_TYPE_ATOM && property.u.atom != nullptr)
-        return property.u.atom;
-    return face->family_name != nullptr ? face->family_name : "";
+    if (FT_Get_BDF_Property(face, "FAMILY_NAME", &property) != 0 ||
+        property.type != BDF_PROPERTY_TYPE_ATOM || property.u.atom == nullptr)
+        return face->family_name != nullptr ? face->family_name : "";
+    std::string name = property.u.atom;
+    // A BDF string writes a quote in it twice, and FreeType's BDF reader keeps both.
+    if (std::strcmp(FT_Get_Font_Format(face), "BDF") == 0)
+        for (std::size_t at = 0; (at = name.find("\"\"", at)) != std::string::npos; ++at)
+            name.erase(at, 1);
+    return name;
 }
 
 // The strike to read: the tallest that fits a cell, else the smallest; -1 when there is none.
@@ -172,14 +178,11 @@ FontFileRead ReadFace(FT_Face face, const std::string &name) {
                       std::to_string(kColumns) + " x " + std::to_string(kRows) + " dots");
     if (FT_Select_Size(face, strike) != 0)
         return Failed(name + " is damaged: its bitmaps cannot be chosen");
-    if (face->available_sizes[strike].height > kRows)
-        return Failed(TooLarge(name, face->available_sizes[strike].width,
-                               face->available_sizes[strike].height));
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
         return Failed(name + " does not map its glyphs to Unicode characters");
     if (face->num_glyphs > kMaxFontGlyphs)
-        return Failed(name + " has " + std::to_string(face->num_glyphs) +
-                      " glyphs; a font may have at most " + std::to_string(kMaxFontGlyphs));
+        return Failed(name + " has more than " + std::to_string(kMaxFontGlyphs) +
+                      " glyphs; a font may have at most that many");
 
     std::vector<FileGlyph> glyphs;
     FT_UInt index = 0;
@@ -217,8 +220,7 @@ FontFileRead ReadFace(FT_Face face, const std::string &name) {
     }
     const long height = std::max(0L, top - bottom + 1);
     if (width > kColumns || height > kRows)
-        return Failed(
-            TooLarge(name, std::max<long>(width, face->available_sizes[strike].width), height));
+        return Failed(TooLarge(name, width, height));
 
     Font font;
     font.SetName(FamilyName(face));
