@@ -81,6 +81,9 @@ struct FileGlyph {
     int advance = 0;
     // A row a byte, top first, bit 7 the box's left column.
     std::array<std::uint8_t, kRows> rows{};
+
+    // A blank glyph (a space) may have no box at all.
+    bool Boxed() const { return width > 0 && height > 0; }
 };
 
 bool Control(char32_t code) { return code < 0x20 || (code >= 0x7F && code < 0xA0); }
@@ -93,7 +96,7 @@ bool TakeBitmap(const FT_GlyphSlot slot, FileGlyph &glyph) {
     glyph.width = static_cast<int>(bitmap.width);
     glyph.height = static_cast<int>(bitmap.rows);
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (glyph.width == 0 || glyph.height == 0)
+    if (!glyph.Boxed())
         return true;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
         return false;
@@ -120,12 +123,12 @@ bool TakeBitmap(const FT_GlyphSlot slot, FileGlyph &glyph) {
 // The columns a glyph's box takes in the cell, counted from the origin or from the box's own left
 // edge when it starts left of the origin.
 int CellWidth(const FileGlyph &glyph) {
-    return glyph.width == 0 ? 0 : glyph.x + glyph.width - std::min(0, glyph.x);
+    return glyph.Boxed() ? glyph.x + glyph.width - std::min(0, glyph.x) : 0;
 }
 
 CellGlyph CellOf(const FileGlyph &glyph, int bottom) {
     CellGlyph cell;
-    cell.left = glyph.width == 0 ? 0 : -std::min(0, glyph.x);
+    cell.left = glyph.Boxed() ? -std::min(0, glyph.x) : 0;
     int lastLit = -1;
     if (glyph.width <= kColumns && glyph.height <= kRows)
         for (int row = 0; row < glyph.height; ++row)
@@ -142,16 +145,21 @@ CellGlyph CellOf(const FileGlyph &glyph, int bottom) {
     return cell;
 }
 
+// The family name, without the control characters that a name to show cannot hold.
 std::string FamilyName(FT_Face face) {
     BDF_PropertyRec property{};
-    if (FT_Get_BDF_Property(face, "FAMILY_NAME", &property) != 0 ||
-        property.type != BDF_PROPERTY_TYPE_ATOM || property.u.atom == nullptr)
-        return face->family_name != nullptr ? face->family_name : "";
-    std::string name = property.u.atom;
-    // A BDF string writes a quote in it twice, and FreeType's BDF reader keeps both.
-    if (std::strcmp(FT_Get_Font_Format(face), "BDF") == 0)
-        for (std::size_t at = 0; (at = name.find("\"\"", at)) != std::string::npos; ++at)
-            name.erase(at, 1);
+    std::string name;
+    if (FT_Get_BDF_Property(face, "FAMILY_NAME", &property) == 0 &&
+        property.type == BDF_PROPERTY_TYPE_ATOM && property.u.atom != nullptr) {
+        name = property.u.atom;
+        // A BDF string writes a quote in it twice, and FreeType's BDF reader keeps both.
+        if (std::strcmp(FT_Get_Font_Format(face), "BDF") == 0)
+            for (std::size_t at = 0; (at = name.find("\"\"", at)) != std::string::npos; ++at)
+                name.erase(at, 1);
+    } else if (face->family_name != nullptr) {
+        name = face->family_name;
+    }
+    std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     return name;
 }
 
@@ -213,7 +221,7 @@ FontFileRead ReadFace(FT_Face face, const std::string &name) {
     long width = 0;
     for (const FileGlyph &glyph : glyphs) {
         width = std::max<long>(width, CellWidth(glyph));
-        if (glyph.height > 0) {
+        if (glyph.Boxed()) {
             top = std::max<long>(top, glyph.top - 1);
             bottom = std::min<long>(bottom, glyph.top - glyph.height);
         }

@@ -29,7 +29,8 @@ inline constexpr long kMaxFontGlyphs = 65536;
 // cell's left column (a bitmap that starts left of the origin moves right until it starts in the
 // left column, which is then where the glyph begins: its left). Its proportional width is its
 // advance less the one dark column that proportional text puts after every glyph, widened to take
-// in its lit dots and kept within 1 to 5 columns and the cell. Name() is the file's family name.
+// in its lit dots and kept within 1 to 5 columns and the cell. Name() is the file's family name,
+// less any control characters.
 // So a font that FormatBdf wrote reads back as the same font, as long as no glyph has a lit dot
 // right of its columns (none has that FitWidth fitted or that a font file gave).
 // The error names the file and says why there is no font: it cannot be opened or read, is empty,
