@@ -53,6 +53,15 @@ std::string GlyphName(char32_t code) {
 
 } // namespace
 
+std::string FontNameCut(std::string_view name) {
+    if (name.size() <= kMaxFontNameBytes)
+        return std::string(name);
+    std::size_t end = kMaxFontNameBytes;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(name.substr(0, end));
+}
+
 std::string FormatBdf(const Font &font) {
     const auto &glyphs = font.Glyphs();
     int mostLeft = 0;
@@ -66,7 +75,8 @@ std::string FormatBdf(const Font &font) {
                                   ? 0
                                   : (advances * 10 + static_cast<long>(glyphs.size()) / 2) /
                                         static_cast<long>(glyphs.size());
-    const std::string family = XlfdField(font.Name());
+    const std::string name = FontNameCut(font.Name());
+    const std::string family = XlfdField(name);
     const bool hasDefault = font.Has(U'?');
 
     std::string bdf = "STARTFONT 2.1\n";
@@ -77,7 +87,7 @@ std::string FormatBdf(const Font &font) {
     bdf += Line("FONTBOUNDINGBOX %d %d %d %d", kColumns + mostLeft, kRows, -mostLeft, -kDescent);
     bdf += Line("STARTPROPERTIES %d", hasDefault ? 17 : 16);
     bdf += "FOUNDRY \"Orvane\"\n";
-    bdf += "FAMILY_NAME " + Quoted(font.Name()) + '\n';
+    bdf += "FAMILY_NAME " + Quoted(name) + '\n';
     bdf += "WEIGHT_NAME \"Medium\"\nSLANT \"R\"\nSETWIDTH_NAME \"Normal\"\nADD_STYLE_NAME \"\"\n";
     bdf += Line("PIXEL_SIZE %d", kPixelSize);
     bdf += Line("POINT_SIZE %d", kPixelSize * 10);

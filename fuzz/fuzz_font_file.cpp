@@ -20,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const CellGlyph &glyph = entry.second;
         if (glyph.width < 1 || glyph.left < 0 || glyph.left + glyph.width > kColumns)
             std::abort();
+        for (const std::uint8_t row : glyph.rows)
+            if (row >> kColumns != 0)
+                std::abort();
     }
     const FontFileRead again = ReadFontBytes(FormatBdf(*read.font), "written");
     if (!again.font || !(*again.font == *read.font))

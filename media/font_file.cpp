@@ -1,5 +1,7 @@
 #include "media/font_file.h"
 
+#include "core/bdf_font.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BDF_H
@@ -98,7 +100,9 @@ bool TakeBitmap(const FT_GlyphSlot slot, FileGlyph &glyph) {
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (!glyph.Boxed())
         return true;
-    if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+    // FreeType gives a box without a buffer for a BDF glyph whose BITMAP lines are missing.
+    if (bitmap.buffer == nullptr ||
+        (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY))
         return false;
     // A box too large for a cell makes the font too large; its dots are never drawn.
     if (glyph.width > kColumns || glyph.height > kRows)
@@ -128,7 +132,10 @@ int CellWidth(const FileGlyph &glyph) {
 
 CellGlyph CellOf(const FileGlyph &glyph, int bottom) {
     CellGlyph cell;
-    cell.left = glyph.Boxed() ? -std::min(0, glyph.x) : 0;
+    // How far the box moves right to start in the left column; the glyph begins at its origin,
+    // and still keeps a column in the cell when the box starts far left of it.
+    const int shift = glyph.Boxed() ? -std::min(0, glyph.x) : 0;
+    cell.left = std::min(shift, kColumns - 1);
     int lastLit = -1;
     if (glyph.width <= kColumns && glyph.height <= kRows)
         for (int row = 0; row < glyph.height; ++row)
@@ -136,7 +143,7 @@ CellGlyph CellOf(const FileGlyph &glyph, int bottom) {
                 if ((glyph.rows[static_cast<std::size_t>(row)] >> (7 - column) & 1) == 0)
                     continue;
                 const int y = glyph.top - 1 - row;
-                const int cellColumn = cell.left + glyph.x + column;
+                const int cellColumn = shift + glyph.x + column;
                 cell.SetLit(kRows - 1 - (y - bottom), cellColumn, true);
                 lastLit = std::max(lastLit, cellColumn);
             }
@@ -160,7 +167,7 @@ std::string FamilyName(FT_Face face) {
         name = face->family_name;
     }
     std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    return name;
+    return FontNameCut(name);
 }
 
 // The strike to read: the tallest that fits a cell, else the smallest; -1 when there is none.

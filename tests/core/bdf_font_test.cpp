@@ -106,6 +106,20 @@ TEST(BdfFont, EveryGlyphIsItsWholeCellAtItsLeftWithItsWidthAndAGapAsAdvance) {
     }
 }
 
+// An XLFD name holds 255 bytes, and FreeType refuses a BDF whose FONT line is longer.
+TEST(BdfFont, ALongNameIsCutAtACharacterToFitTheXlfdName) {
+    std::string name;
+    for (int i = 0; i < 150; ++i)
+        name += "\xC3\xA9"; // é
+    const BdfFile bdf = ParseBdf(FormatBdf(EdgeFont("x" + name)));
+    EXPECT_LE(std::string("FONT " + bdf.name).size(), 255u);
+    EXPECT_LE(bdf.family.size(), kMaxFontNameBytes);
+    EXPECT_GE(bdf.family.size(), kMaxFontNameBytes - 1);
+    EXPECT_TRUE(("x" + name).starts_with(bdf.family));
+    // Cut before an é, not inside one.
+    EXPECT_EQ(bdf.family.size() % 2, 1u);
+}
+
 TEST(BdfFont, AFontWithoutGlyphsIsStillAWholeFile) {
     const BdfFile bdf = ParseBdf(FormatBdf(Font{}));
     EXPECT_EQ(bdf.declaredGlyphs, 0);

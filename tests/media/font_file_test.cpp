@@ -156,8 +156,32 @@ TEST(FontFile, AWrittenFontReadsBackAsTheSameFontAndBdftopcfTakesIt) {
         EXPECT_EQ(converted.err, "");
         EXPECT_EQ(ReadFont(pcf), font);
     }
+
+    // A name longer than an XLFD name holds comes back cut, the glyphs whole.
+    Font named = edges;
+    named.SetName(std::string(300, 'N'));
+    WriteFile(folder / "named.bdf", FormatBdf(named));
+    named.SetName(std::string(kMaxFontNameBytes, 'N'));
+    EXPECT_EQ(ReadFont(folder / "named.bdf"), named);
     if (!bdftopcf)
         GTEST_SKIP() << "bdftopcf (Debian's xfonts-utils) is not installed; read back only";
+}
+
+// The bitmap of '!' starts 9 columns left of its origin: it stands in the cell from the left
+// column, and the glyph's own columns start no further right than the last one.
+TEST(FontFile, ABoxFarLeftOfItsOriginStaysInTheCell) {
+    ScratchFolder folder;
+    std::string text = FormatBdf(Font::BuiltIn());
+    const std::size_t bang = text.find("BBX 5 7 -2 -1", text.find("STARTCHAR uni0021"));
+    text.replace(bang, 13, "BBX 5 7 -9 -1");
+    WriteFile(folder / "far.bdf", text);
+    const Font font = ReadFont(folder / "far.bdf");
+    const CellGlyph &glyph = *font.Find(U'!');
+    EXPECT_EQ(glyph.rows, Font::BuiltIn().Find(U'!')->rows);
+    EXPECT_EQ(glyph.left, 4);
+    EXPECT_EQ(glyph.width, 1);
+    WriteFile(folder / "again.bdf", FormatBdf(font));
+    EXPECT_EQ(ReadFont(folder / "again.bdf"), font);
 }
 
 TEST(FontFile, AnOpenTypeBitmapFontGivesTheStrikeThatFits) {
