@@ -12,7 +12,7 @@ _orvane_cli() {
     elif [[ ${COMP_WORDS[1]} == --service=* ]]; then
         first=2
     fi
-    local commands='show codes text scroll import export-gif export-code stream send play clock ticker withdraw list status'
+    local commands='show codes text scroll import export-gif export-code stream export-font send play clock ticker withdraw list status'
     if ((COMP_CWORD == first)); then
         mapfile -t COMPREPLY < <(compgen -W "$commands --service --help --version" -- "$cur")
         ((first == 2 && COMP_CWORD == 2)) && [[ $cur == */* ]] &&
@@ -25,7 +25,15 @@ _orvane_cli() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --count | --speed | --hold | --threshold | --scale | --name | --id | --repeat | --for)
+    --font)
+        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        return
+        ;;
+    --align)
+        mapfile -t COMPREPLY < <(compgen -W 'left centre right' -- "$cur")
+        return
+        ;;
+    --count | --speed | --hold | --threshold | --scale | --start | --name | --id | --repeat | --for)
         return
         ;;
     --word)
@@ -76,13 +84,19 @@ _orvane_cli() {
         ;;
     text)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "-o --output $post" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output --font --start --align $post" -- "$cur")
             return
         fi
         ;;
     scroll)
         if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W "-o --output --right --speed --pages --hold $post" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W "-o --output --font --proportional --right --speed --pages --hold $post" -- "$cur")
+            return
+        fi
+        ;;
+    export-font)
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-o --output --font' -- "$cur")
             return
         fi
         ;;

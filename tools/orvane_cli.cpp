@@ -1,4 +1,5 @@
 // orvane-cli: the pattern files and the display from a shell.
+#include "core/bdf_font.h"
 #include "core/code_export.h"
 #include "core/descriptor.h"
 #include "core/file_write.h"
@@ -22,6 +23,7 @@
 #include "tools/standard_output.h"
 #ifdef ORVANE_MEDIA
 #include "media/field_picture.h"
+#include "media/font_file.h"
 #include "media/gif_export.h"
 #include "media/image_import.h"
 
@@ -58,17 +60,26 @@ constexpr const char *kUsage =
     "                             prints frame after frame, each under its number and duration\n"
     "  codes FILE...              print the pattern as SAVE writes it (40 column codes), a line\n"
     "                             a frame\n"
-    "  text STRING [-o FILE]      draw up to 8 characters with the built-in font; write the\n"
-    "                             pattern file FILE, or its text to standard output\n"
-    "  scroll [--right] [--speed CPS] [--pages [--hold MS]] TEXT [-o FILE]\n"
-    "                             draw a message of any length as a sequence that scrolls it\n"
+    "  text [--font FONT] [--start CELL] [--align left|centre|right] STRING [-o FILE]\n"
+    "                             draw up to 8 characters, one a cell, with the built-in font\n"
+    "                             or the bitmap font file FONT (BDF, PCF, OTB; at most 5 x 7\n"
+    "                             dots), in the cells from CELL (1 to 8, 1 when absent) to the\n"
+    "                             last, at their left, centred or at their right (left when\n"
+    "                             absent); write the pattern file FILE, or its text to\n"
+    "                             standard output\n"
+    "  scroll [--font FONT] [--proportional] [--right] [--speed CPS] [--pages [--hold MS]]\n"
+    "         TEXT [-o FILE]      draw a message of any length as a sequence that scrolls it\n"
     "                             through the display, one column a frame, to the left (to the\n"
     "                             right with --right) at CPS columns a second, 0.0167 to 100\n"
-    "                             (10 when absent);\n"
+    "                             (10 when absent), each character 5 columns wide or, with\n"
+    "                             --proportional, as wide as its glyph;\n"
     "                             with --pages, show it 8 characters a frame, each page held\n"
     "                             for MS milliseconds (1000 when absent). A character the font\n"
     "                             lacks shows as '?'. Writes the sequence file FILE, or its\n"
     "                             text to standard output\n"
+    "  export-font [--font FONT] [-o OUT]\n"
+    "                             write the built-in font, or FONT's glyphs as they show in\n"
+    "                             the cells, as the BDF font file OUT, or to standard output\n"
     "  import [--threshold PERCENT] [--invert] IMAGE [-o FILE]\n"
     "                             fit a PNG, BMP, JPEG or GIF picture into the 40 x 7 dots and\n"
     "                             light each dot darker than PERCENT brightness (50 when\n"
@@ -135,7 +146,9 @@ constexpr const char *kUsage =
     "file changes only the columns it reaches, a sequence file (a line a frame) replaces the\n"
     "frames. A line that is not a frame ends the reading; show and codes print the frames\n"
     "before it, send and play send nothing, export-gif, export-code and stream write\n"
-    "nothing, and all seven exit with status 1. A FILE or IMAGE of '-' is standard input.\n"
+    "nothing, and all seven exit with status 1. A FILE, IMAGE or FONT of '-' is standard\n"
+    "input. A FONT that cannot be read, or is larger than a cell, writes nothing and exits\n"
+    "with status 1.\n"
     "ORVANE_COMn=DEVICE maps the list name COMn to DEVICE.\n"
     "Exit status: 0 on success, 1 when a file, a port or the service fails or standard output\n"
     "cannot be written, 2 for a command-line error; a reader of standard output that goes away\n"
@@ -320,17 +333,75 @@ Number OptionValue(const std::vector<std::string> &args, std::size_t &i, Number 
 // those it lacks (each shows as '?', as in the window). Text of more than limit characters is
 // refused with a usage error that says what fits.
 std::u32string FontTextOf(const std::string &text, std::size_t limit, const std::string &operand,
-                          const std::string &fits) {
+                          const std::string &fits, const Font &font) {
     const std::vector<std::string> characters = TextCharacters(text);
     if (characters.size() > limit)
         UsageError(operand + " has " + std::to_string(characters.size()) + " characters; " + fits);
-    if (const std::vector<std::string> missing = MissingCharacters(characters); !missing.empty()) {
+    if (const std::vector<std::string> missing = MissingCharacters(characters, font);
+        !missing.empty()) {
         std::string list;
         for (const std::string &character : missing)
             list += (list.empty() ? "" : " ") + character;
         Report("the font has no dots for " + list + "; each shows as '?'");
     }
-    return FontText(characters);
+    return FontText(characters, font);
+}
+
+// Takes --font FONT out of args into path; returns the other arguments.
+std::vector<std::string> TakeFont(const std::vector<std::string> &args, std::string &path) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--font") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                UsageError("--font needs a FONT file");
+            path = args[++i];
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    return rest;
+}
+
+// The font of --font, read before anything is drawn or written; the built-in one without it.
+Font FontOf(const std::string &path) {
+    if (path.empty())
+        return Font::BuiltIn();
+#ifdef ORVANE_MEDIA
+    FontFileRead read;
+    if (path == kStandardInput) {
+        std::string bytes;
+        if (!ReadUpTo(STDIN_FILENO, kMaxFontFileBytes + 1, bytes))
+            Failure(std::string("can't read standard input: ") + std::strerror(errno));
+        read = ReadFontBytes(bytes, "standard input");
+    } else {
+        read = ReadFontFile(path);
+    }
+    if (!read.font)
+        Failure(read.error);
+    return *std::move(read.font);
+#else
+    UsageError("this orvane-cli was built without font files; --font is not there");
+#endif
+}
+
+// The cell of --start as the user counts them, 1 to 8, and the alignment of --align.
+TextPlacement PlacementOption(const std::vector<std::string> &args, std::size_t &i,
+                              TextPlacement placement) {
+    if (args[i] == "--start") {
+        placement.startCell =
+            OptionValue(args, i, 1, kCells, "a CELL from 1 to " + std::to_string(kCells)) - 1;
+        return placement;
+    }
+    const std::string value = i + 1 < args.size() ? args[++i] : "";
+    if (value == "left")
+        placement.alignment = TextAlignment::Left;
+    else if (value == "centre" || value == "center")
+        placement.alignment = TextAlignment::Centre;
+    else if (value == "right")
+        placement.alignment = TextAlignment::Right;
+    else
+        UsageError("--align needs left, centre or right");
+    return placement;
 }
 
 // The service's socket when the commands post to it ("" for its default), or nothing when they
@@ -478,14 +549,37 @@ void RefuseLineBreak(const std::string &text) {
 void Text(const std::vector<std::string> &args) {
     std::string output;
     PostOptions post;
-    const std::string text =
-        OneOperand(TakePostOptions(TakeOutput(args, output), post, "text"), "text", "STRING");
+    std::string fontPath;
+    TextPlacement placement;
+    std::vector<std::string> rest;
+    const std::vector<std::string> others =
+        TakeFont(TakePostOptions(TakeOutput(args, output), post, "text"), fontPath);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        if (others[i] == "--start" || others[i] == "--align")
+            placement = PlacementOption(others, i, placement);
+        else
+            rest.push_back(others[i]);
+    }
+    const std::string text = OneOperand(rest, "text", "STRING");
     KeepOutput(output, post);
     RefuseLineBreak(text);
+    const std::size_t room = static_cast<std::size_t>(kCells - placement.startCell);
+    const Font font = FontOf(fontPath);
     DotMatrixFrame frame;
-    DrawText(frame, FontTextOf(text, kTextLength, "STRING",
-                               "the display shows at most " + std::to_string(kTextLength)));
+    DrawText(frame,
+             FontTextOf(text, room, "STRING",
+                        placement.startCell == 0
+                            ? "the display shows at most " + std::to_string(kTextLength)
+                            : "from cell " + std::to_string(placement.startCell + 1) +
+                                  " the display shows at most " + std::to_string(room),
+                        font),
+             font, placement);
     if (g_service) {
+        // The service draws text with its own font from cell 0; anything else goes as its dots.
+        if (!fontPath.empty() || placement != TextPlacement{}) {
+            PostFrames(Sequence({{frame, kDefaultDurationMs}}), post);
+            return;
+        }
         PostRequest request;
         request.kind = ContentKind::Text;
         request.text = text;
@@ -505,14 +599,17 @@ void Scroll(const std::vector<std::string> &args) {
     ScrollOptions options;
     bool pages = false;
     std::optional<int> holdMs;
+    std::string fontPath;
     std::vector<std::string> rest;
     PostOptions post;
     const std::vector<std::string> others =
-        TakePostOptions(TakeOutput(args, output), post, "scroll");
+        TakeFont(TakePostOptions(TakeOutput(args, output), post, "scroll"), fontPath);
     KeepOutput(output, post);
     for (std::size_t i = 0; i < others.size(); ++i) {
         if (others[i] == "--right")
             options.direction = ScrollDirection::Right;
+        else if (others[i] == "--proportional")
+            options.proportional = true;
         else if (others[i] == "--speed")
             // The speeds whose frame durations a sequence can hold, so that none is clamped.
             options.columnsPerSecond =
@@ -529,12 +626,22 @@ void Scroll(const std::vector<std::string> &args) {
     }
     if (holdMs && !pages)
         UsageError("--hold holds a page; it needs --pages");
+    if (options.proportional && pages)
+        UsageError("--proportional sets the columns of a scroll; pages show a character a cell");
     const std::string text = OneOperand(rest, "scroll", "TEXT");
 
     const std::size_t limit = pages ? kMaxPagedLength : kMaxScrollLength;
     RefuseLineBreak(text);
-    const std::u32string drawn =
-        FontTextOf(text, limit, "TEXT", "at most " + std::to_string(limit) + " fit in a sequence");
+    const Font font = FontOf(fontPath);
+    const std::u32string drawn = FontTextOf(
+        text, limit, "TEXT", "at most " + std::to_string(limit) + " fit in a sequence", font);
+    if (g_service && (!fontPath.empty() || options.proportional)) {
+        // The service draws with its own font, a cell a character; anything else goes as dots.
+        PostFrames(pages ? *PagedText(drawn, holdMs.value_or(1000), font)
+                         : *ScrollingText(drawn, options, font),
+                   post);
+        return;
+    }
     if (g_service) {
         PostRequest request;
         request.kind = pages ? ContentKind::Pages : ContentKind::Scroll;
@@ -545,8 +652,23 @@ void Scroll(const std::vector<std::string> &args) {
         return;
     }
     const std::optional<Sequence> sequence =
-        pages ? PagedText(drawn, holdMs.value_or(1000)) : ScrollingText(drawn, options);
+        pages ? PagedText(drawn, holdMs.value_or(1000), font) : ScrollingText(drawn, options, font);
     WriteSequence(output, *sequence);
+}
+
+void ExportFont(const std::vector<std::string> &args) {
+    std::string output;
+    std::string fontPath;
+    const std::vector<std::string> rest = TakeFont(TakeOutput(args, output), fontPath);
+    if (!Operands(rest, "export-font").empty())
+        UsageError("export-font takes no operand; name the font with --font FONT");
+    const std::string bdf = FormatBdf(FontOf(fontPath));
+    if (output.empty()) {
+        std::fputs(bdf.c_str(), stdout);
+        return;
+    }
+    if (const FileOutcome written = WriteFileReplacing(output, bdf); written != FileResult::Ok)
+        SaveFailure(output, written);
 }
 
 #ifdef ORVANE_MEDIA
@@ -1058,6 +1180,8 @@ int Run(const std::vector<std::string> &all) {
         Text(rest);
     else if (command == "scroll")
         Scroll(rest);
+    else if (command == "export-font")
+        ExportFont(rest);
 #ifdef ORVANE_MEDIA
     else if (command == "import")
         Import(rest);

@@ -72,6 +72,9 @@ TEST_F(CliServiceTest, TheDrawingCommandsPostWhatTheyDraw) {
     ASSERT_EQ(SaveSequence(animation, Sequence({{TextFrame("P1"), 3000}, {TextFrame("P2"), 3000}})),
               FileResult::Ok);
 
+    DotMatrixFrame placed;
+    DrawText(placed, U"OK", Font::BuiltIn(), {6, TextAlignment::Right});
+
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> env;
@@ -79,6 +82,11 @@ TEST_F(CliServiceTest, TheDrawingCommandsPostWhatTheyDraw) {
         DotMatrixFrame shows;
     } cases[] = {
         {{"--service", "text", "--id", "t", "HI"}, {}, "id=t added\n", TextFrame("HI")},
+        // Placed text goes as its dots, since the service draws text from cell 0.
+        {{"--service", "text", "--id", "t", "--start", "7", "--align", "right", "OK"},
+         {},
+         "id=t replaced\n",
+         placed},
         {{"--service", Socket(), "text", "--id", "t", "YO"},
          {},
          "id=t replaced\n",

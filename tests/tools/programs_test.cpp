@@ -1,6 +1,7 @@
 // orvane-cli and orvane-display, run as built.
 #include "tests/support/child_process.h"
 
+#include "core/bdf_font.h"
 #include "core/code_export.h"
 #include "core/font.h"
 #include "core/frame.h"
@@ -10,12 +11,14 @@
 #include "core/typed_text.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
+#include "tests/support/bdf_oracle.h"
 #include "tests/support/display_stream.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
 #ifdef ORVANE_MEDIA
 #include "media/field_picture.h"
+#include "media/font_file.h"
 #include "tests/support/gif_read_back.h"
 #include "tests/support/made_images.h"
 #endif
@@ -456,6 +459,149 @@ TEST_F(ProgramsTest, ExportGifWritesEveryFrameAsTheFieldLooks) {
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err.rfind("orvane-cli: " + cut + ": ", 0), 0u) << failed.err;
     EXPECT_FALSE(fs::exists(Path("x.gif")));
+}
+
+const std::string kMisc = "/usr/share/fonts/X11/misc/";
+
+// The 7 lines show prints, as one string a row, the cells apart by blanks.
+std::vector<std::string> ShownRows(const std::string &shown) {
+    std::vector<std::string> rows;
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    return rows;
+}
+
+// orvane-cli text --font draws the font's own bitmaps, as the X11 font's BDF (pcf2bdf's, read by
+// the test itself) has them, from the start cell with the alignment asked for.
+TEST_F(ProgramsTest, TextWithAFontFileShowsTheFontsOwnBitmaps) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> options;
+        // The code points drawn and the cell of the first.
+        std::u32string codes;
+        int first;
+    };
+    const Case cases[] = {
+        {"Hello!", {}, U"Hello!", 0},
+        {"gjpqy_|#", {}, U"gjpqy_|#", 0},
+        {"\xC3\xA9t\xC3\xA9 \xC3\x85", {}, U"\u00E9t\u00E9 \u00C5", 0},
+        {"{x}", {"--start", "2"}, U"{x}", 1},
+        {"Hi", {"--start", "3", "--align", "right"}, U"Hi", 6},
+        {"Hi", {"--start", "3", "--align", "centre"}, U"Hi", 4},
+        {"abc", {"--align", "centre"}, U"abc", 2},
+    };
+    for (const char *file : {"5x7-ISO8859-1.pcf.gz", "4x6-ISO8859-1.pcf.gz"}) {
+        const std::string font = kMisc + file;
+        if (!fs::exists(font))
+            GTEST_SKIP() << font << " is not here (Debian's xfonts-base has it)";
+        const std::optional<std::string> text = Pcf2Bdf(font, m_folder.Path());
+        if (!text)
+            GTEST_SKIP() << "pcf2bdf (Debian's pcf2bdf) or gzip is not installed";
+        const BdfFile bdf = ParseBdf(*text);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(file) + ": " + c.text);
+            std::vector<std::string> args{"text", "--font", font, "-o", Path("font.pat")};
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            args.push_back(c.text);
+            const ProgramResult drawn = RunProgram(kCli, args);
+            ASSERT_EQ(drawn.status, 0) << drawn.err;
+            EXPECT_EQ(drawn.err + drawn.out, "");
+            const ProgramResult show = RunProgram(kCli, {"show", Path("font.pat")}, kPlainLocale);
+            const std::vector<std::string> rows = ShownRows(show.out);
+            ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows));
+            for (int cell = 0; cell < kCells; ++cell) {
+                const int i = cell - c.first;
+                const BdfGlyph *glyph = i >= 0 && i < static_cast<int>(c.codes.size())
+                                            ? &bdf.glyphs.at(static_cast<long>(c.codes[i]))
+                                            : nullptr;
+                for (int row = 0; row < kRows; ++row)
+                    for (int column = 0; column < kColumns; ++column) {
+                        const bool lit = glyph && CellDotOf(bdf, *glyph, row, column);
+                        EXPECT_EQ(rows[row][cell * (kColumns + 1) + column], lit ? '#' : '.')
+                            << "cell " << cell << " row " << row << " column " << column;
+                    }
+            }
+        }
+    }
+}
+
+TEST_F(ProgramsTest, ScrollWithAFontFileTakesItsGlyphsAndTheirWidths) {
+    const std::string font = kMisc + "4x6-ISO8859-1.pcf.gz";
+    if (!fs::exists(font))
+        GTEST_SKIP() << font << " is not here (Debian's xfonts-base has it)";
+    const Font read = *ReadFontFile(font).font;
+    const std::u32string text = U"Hi, \u00E9t\u00E9!";
+    for (const bool proportional : {false, true}) {
+        SCOPED_TRACE(proportional ? "proportional" : "a cell a character");
+        std::vector<std::string> args{"scroll", "--font", font, "Hi, \xC3\xA9t\xC3\xA9!"};
+        if (proportional)
+            args.insert(args.begin() + 1, "--proportional");
+        const ProgramResult scroll = RunProgram(kCli, args);
+        EXPECT_EQ(scroll.status, 0) << scroll.err;
+        EXPECT_EQ(scroll.err, "");
+        EXPECT_EQ(scroll.out,
+                  FormatSequence(*ScrollingText(text, {.proportional = proportional}, read)));
+    }
+    const ProgramResult pages = RunProgram(kCli, {"scroll", "--font", font, "--pages", "Hi"});
+    EXPECT_EQ(pages.out, FormatSequence(*PagedText(U"Hi", 1000, read)) + "\n");
+}
+
+TEST_F(ProgramsTest, ExportFontWritesTheBuiltInFontOrAFontFileAsBdf) {
+    const ProgramResult builtIn = RunProgram(kCli, {"export-font", "-o", Path("orvane.bdf")});
+    ASSERT_EQ(builtIn.status, 0) << builtIn.err;
+    EXPECT_EQ(builtIn.err + builtIn.out, "");
+    EXPECT_EQ(ReadFile(Path("orvane.bdf")), FormatBdf(Font::BuiltIn()));
+    EXPECT_EQ(RunProgram(kCli, {"export-font"}).out, FormatBdf(Font::BuiltIn()));
+
+    const std::string font = kMisc + "5x7-ISO8859-1.pcf.gz";
+    if (!fs::exists(font))
+        GTEST_SKIP() << font << " is not here (Debian's xfonts-base has it)";
+    const ProgramResult fromFile =
+        RunProgram(kCli, {"export-font", "--font", font, "-o", Path("fixed.bdf")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const FontFileRead exported = ReadFontFile(Path("fixed.bdf"));
+    ASSERT_TRUE(exported.font) << exported.error;
+    EXPECT_EQ(*exported.font, *ReadFontFile(font).font);
+    if (const std::optional<std::string> bdftopcf = InstalledProgram("bdftopcf")) {
+        const ProgramResult converted =
+            RunProgram(*bdftopcf, {"-o", Path("fixed.pcf"), Path("fixed.bdf")});
+        EXPECT_EQ(converted.status, 0);
+        EXPECT_EQ(converted.err, "");
+    }
+}
+
+// A font that gives no font stops every command that takes one before it writes anything.
+TEST_F(ProgramsTest, AFontFileThatCannotBeUsedGivesOneLineAndNoOutput) {
+    const std::string bdf = FormatBdf(Font::BuiltIn());
+    std::vector<std::string> fonts{
+        Write("truncated.bdf", bdf.substr(0, bdf.size() / 2)),
+        Write("garbage.pcf", std::string(4000, '\x7F')),
+        Write("empty.bdf", ""),
+        Path("missing.bdf"),
+    };
+    if (fs::exists(kMisc + "5x8-ISO8859-1.pcf.gz"))
+        fonts.push_back(kMisc + "5x8-ISO8859-1.pcf.gz");
+    for (const std::string &font : fonts) {
+        for (const std::vector<std::string> &command : {std::vector<std::string>{"text", "Hi"},
+                                                        {"scroll", "--proportional", "Hi"},
+                                                        {"export-font"}}) {
+            SCOPED_TRACE(command.front() + " --font " + font);
+            for (const bool toFile : {false, true}) {
+                std::vector<std::string> args = command;
+                args.insert(args.begin() + 1, {"--font", font});
+                if (toFile)
+                    args.insert(args.end(), {"-o", Path("out")});
+                const ProgramResult failed = RunProgram(kCli, args);
+                EXPECT_EQ(failed.status, 1);
+                EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+                EXPECT_EQ(failed.err.rfind("orvane-cli: ", 0), 0u) << failed.err;
+                EXPECT_NE(failed.err.find(font), std::string::npos) << failed.err;
+                EXPECT_EQ(failed.out, "");
+                EXPECT_FALSE(fs::exists(Path("out")));
+            }
+        }
+    }
 }
 #endif
 
@@ -1282,6 +1428,29 @@ TEST_F(ProgramsTest, CommandLineErrorsGiveOneLineAndAnExitStatus) {
          2,
          cli + "TEXT has " + std::to_string(kMaxScrollLength + 1) + " characters; at most " +
              std::to_string(kMaxScrollLength) + " fit in a sequence" + help},
+        {&kCli,
+         {"text", "--start", "7", "abc"},
+         2,
+         cli + "STRING has 3 characters; from cell 7 the display shows at most 2" + help},
+        {&kCli, {"text", "--start", "0", "A"}, 2, cli + "--start needs a CELL from 1 to 8" + help},
+        {&kCli, {"text", "--start", "9", "A"}, 2, cli + "--start needs a CELL from 1 to 8" + help},
+        {&kCli,
+         {"text", "--align", "middle", "A"},
+         2,
+         cli + "--align needs left, centre or right" + help},
+        {&kCli, {"text", "A", "--font"}, 2, cli + "--font needs a FONT file" + help},
+        {&kCli,
+         {"scroll", "--proportional", "--pages", "Hi"},
+         2,
+         cli + "--proportional sets the columns of a scroll; pages show a character a cell" + help},
+        {&kCli,
+         {"export-font", "font.bdf"},
+         2,
+         cli + "export-font takes no operand; name the font with --font FONT" + help},
+        {&kCli,
+         {"export-font", "--start", "1"},
+         2,
+         cli + "unknown option '--start' for export-font" + help},
         {&kCli, {"send", file, "--port"}, 2, cli + "--port needs a NAME" + help},
         {&kCli, {"send", "--port", "COM9"}, 2, cli + "send needs at least one FILE" + help},
         {&kCli, {"send", "--port", "COM21", file}, 1, cli + "ERROR , enable to open port COM21 "},

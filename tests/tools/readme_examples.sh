@@ -33,7 +33,7 @@ PATH=/usr/bin:/bin bash -euo pipefail -x examples.sh </dev/null >"$scratch/outpu
     echo "an example of README.md failed (status $status)" >&2
     exit 1
 }
-for made in hello.pat got.pat anim.txt got.txt hello.txt shot.pat scrolling.txt hello.gif small.gif; do
+for made in hello.pat got.pat anim.txt got.txt hello.txt shot.pat scrolling.txt hello.gif small.gif fixed.txt orvane.bdf; do
     [[ -s "$made" ]] || { echo "the examples did not make $made" >&2; exit 1; }
 done
 cmp hello.pat got.pat || { echo "the display did not keep what send sent" >&2; exit 1; }
