@@ -299,7 +299,9 @@ void DisplayService::ArmClockTimer() {
 std::string DisplayService::FreshId() {
     const std::vector<MessageSchedule::Queued> queue = m_schedule.Queue();
     while (true) {
-        std::string id = "m" + std::to_string(m_nextId++);
+        // Appended, not prefixed: GCC 12 sees a false overlap in "m" + std::string.
+        std::string id = "m";
+        id += std::to_string(m_nextId++);
         if (std::none_of(queue.begin(), queue.end(),
                          [&](const MessageSchedule::Queued &q) { return q.id == id; }))
             return id;
