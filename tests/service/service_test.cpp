@@ -288,7 +288,7 @@ TEST(ServiceStart, BadArgumentsAndPortsEndItAtOnce) {
         int status;
         const char *says;
     } cases[] = {
-        {{"--socket", socket}, 2, "missing --port NAME"},
+        {{"--socket", socket}, 2, "no port: give --port NAME"},
         {{"--port", "/dev/pts/999999", "--socket", socket, "--no-state"}, 1, "/dev/pts/999999"},
         {{"--port", "/dev/null", "--state", "x", "--no-state"}, 2, "contradict"},
         {{"--port", "/dev/null", "--clients", "0"}, 2, "--clients needs"},
