@@ -95,6 +95,12 @@ std::optional<PostRequest> ParseIdleContent(std::string_view text, std::string &
         why = "the idle content takes no id, priority or life";
         return std::nullopt;
     }
+    // What the protocol reads may still be more than the kind holds.
+    ProtocolError error;
+    if (post.kind != ContentKind::Clock && !PostSequence(post, {}, error)) {
+        why = error.detail.empty() ? error.reason : error.detail;
+        return std::nullopt;
+    }
     return post;
 }
 
