@@ -131,6 +131,32 @@ TEST(ServiceSettings, TheCommandLineOverridesTheFile) {
     EXPECT_EQ(SetSetting(named, "colour", "red"), "is no setting");
 }
 
+// The example the package ships, every key in it set as its comment shows, is a file the service
+// takes: the example and the keys cannot drift apart.
+TEST(ServiceSettings, TheShippedExampleIsAGoodFile) {
+    const std::string example = ReadFile(EXAMPLE_SETTINGS);
+    ASSERT_FALSE(example.empty());
+    EXPECT_TRUE(ParseSettingsFile(example, "orvaned.toml").layer);
+    std::string uncommented;
+    std::size_t keys = 0;
+    for (std::size_t start = 0; start < example.size();) {
+        const std::size_t end = std::min(example.find('\n', start), example.size());
+        std::string line = example.substr(start, end - start);
+        if (line.size() > 1 && line[0] == '#' && line[1] != ' ')
+            line.erase(0, 1);
+        keys += line.find(" = ") != std::string::npos;
+        uncommented += line + "\n";
+        start = end + 1;
+    }
+    const SettingsFileResult result = ParseSettingsFile(uncommented, "orvaned.toml");
+    ASSERT_TRUE(result.layer) << result.error;
+    // Every key is there.
+    const SettingsLayer &layer = *result.layer;
+    EXPECT_TRUE(layer.port && layer.socket && layer.statePath && layer.capacity && layer.clients &&
+                layer.minimumTurn && layer.idle);
+    EXPECT_EQ(keys, 7u);
+}
+
 TEST(ServiceSettings, TheFileIsReadWhereItIs) {
     ScratchFolder folder;
     const std::string path = folder / "orvaned.toml";
