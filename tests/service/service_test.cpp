@@ -421,6 +421,24 @@ TEST_F(ServiceTest, AReloadTakesTheChangedSettingsAndABadFileChangesNothing) {
         << log;
 }
 
+// An idle clock is the time now whenever it shows: at the start and once the queue is empty.
+TEST_F(ServiceTest, AnIdleClockShowsTheTimeWhenNothingIsQueued) {
+    const auto isNow = [](const std::optional<DotMatrixFrame> &frame) {
+        const auto now = WallClock::now();
+        return frame && (*frame == TextFrame(ClockText("%S", now)) ||
+                         *frame == TextFrame(ClockText("%S", now - 1s)));
+    };
+    Start({"--idle", "clock %S"});
+    EXPECT_TRUE(isNow(m_display.Next()));
+    EXPECT_TRUE(isNow(m_display.Next())) << "the idle clock did not move on";
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("post id=n text NEWS"), "ok id=n added");
+    ASSERT_TRUE(m_display.AwaitFrame(TextFrame("NEWS")));
+    std::this_thread::sleep_for(1100ms);
+    EXPECT_EQ(client->Request("withdraw n"), "ok");
+    EXPECT_TRUE(isNow(m_display.Next()));
+}
+
 TEST_F(ServiceTest, TheCommandLineOverridesTheSettingsFile) {
     const std::string config = m_folder / "orvaned.toml";
     WriteFile(config, "port = \"/dev/null/none\"\nidle = \"text FILE\"\n");
