@@ -9,45 +9,59 @@
 #include "link/serial_port.h"
 #include "orvane_version.h"
 #include "service/display_service.h"
+#include "service/service_settings.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <systemd/sd-daemon.h>
 
 namespace {
 
 constexpr const char *kName = "orvaned";
 
 constexpr const char *kUsage =
-    "Usage: orvaned --port NAME [OPTION]...\n"
+    "Usage: orvaned [--config FILE] [--port NAME] [OPTION]...\n"
     "The Orvane display service: holds the display's port and shows the messages other\n"
     "programs post on its socket (see orvaned(8) for the protocol), by priority and in turns.\n"
     "\n"
+    "  --config FILE    read the settings from FILE (default\n"
+    "                   $XDG_CONFIG_HOME/orvane/orvaned.toml, or under ~/.config, when it\n"
+    "                   is there); each option below is a key of it, and the options given\n"
+    "                   here override the file's\n"
     "  --port NAME      the display: a list name such as COM5, a device path,\n"
     "                   socket://HOST:PORT or rfc2217://HOST:PORT\n"
     "  --socket PATH    listen on PATH (default $XDG_RUNTIME_DIR/orvane/orvaned.sock)\n"
     "  --capacity N     hold at most N messages, 1 to 10000 (64 when absent)\n"
     "  --clients N      serve at most N clients at once, 1 to 1000 (16 when absent)\n"
+    "  --minimum-turn SECONDS\n"
+    "                   let each message of a priority show at least SECONDS, 0 to 3600,\n"
+    "                   before the next takes its turn (2 when absent)\n"
+    "  --idle CONTENT   show CONTENT with nothing queued, as a post gives it: 'text READY',\n"
+    "                   'scroll TEXT', 'pages TEXT' or 'clock %H:%M' (dark when absent)\n"
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Each event is logged as one line on standard error. SIGTERM, SIGINT and SIGHUP end the\n"
-    "service: the clients are closed, the socket removed and the port given back.\n"
-    "Exit status: 1 when the port or the socket cannot be opened, 2 for a command-line error.\n";
+    "Each event is logged as one line on standard error. SIGHUP reads the settings again and\n"
+    "takes those that changed. SIGTERM and SIGINT end the service: the clients are closed, the\n"
+    "socket removed and the port given back.\n"
+    "Exit status: 1 when the port or the socket cannot be opened, 2 for an error in the\n"
+    "command line or the settings file.\n";
 
 void Log(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", kName, EscapeText(message, Printable::Utf8).c_str());
@@ -58,73 +72,94 @@ void Log(const std::string &message) {
     std::exit(2);
 }
 
-struct Options {
-    std::string port;
-    std::string socket;
-    DisplayService::Options service;
-    bool state = true;
+// Tells systemd, when it started the service with a notification socket; nothing otherwise.
+void Notify(const std::string &state) { ::sd_notify(0, state.c_str()); }
+
+struct CommandLine {
+    SettingsLayer settings;
+    std::string config;
+    // Named by --config, the file must be there; the default one may be missing.
+    bool configRequired = false;
 };
 
-std::size_t Count(const std::vector<std::string> &args, std::size_t &i, std::size_t max) {
-    const std::string option = args[i];
-    const std::string value = i + 1 < args.size() ? args[++i] : "";
-    std::size_t n = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < 1 ||
-        n > max)
-        UsageError(option + " needs a whole number from 1 to " + std::to_string(max));
-    return n;
-}
-
-std::string Value(const std::vector<std::string> &args, std::size_t &i, const char *meaning) {
-    if (i + 1 == args.size() || args[i + 1].empty())
-        UsageError(args[i] + " needs " + meaning);
-    return args[++i];
-}
-
-Options Parse(const std::vector<std::string> &args) {
-    Options options;
+CommandLine Parse(const std::vector<std::string> &args) {
+    CommandLine line;
+    bool noState = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
+        const std::string &arg = args[i];
+        if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             std::exit(0);
-        } else if (args[i] == "--version") {
+        } else if (arg == "--version") {
             std::printf("%s %s\n", kName, ORVANE_VERSION);
             std::exit(0);
-        } else if (args[i] == "--port") {
-            options.port = Value(args, i, "a NAME");
-        } else if (args[i] == "--socket") {
-            options.socket = Value(args, i, "a PATH");
-        } else if (args[i] == "--capacity") {
-            options.service.capacity = Count(args, i, kMaxFrames);
-        } else if (args[i] == "--state") {
-            options.service.statePath = Value(args, i, "a FILE");
-        } else if (args[i] == "--no-state") {
-            options.state = false;
-        } else if (args[i] == "--clients") {
-            options.service.limits.clients = Count(args, i, 1000);
+        } else if (arg == "--no-state") {
+            noState = true;
+        } else if (arg == "--config") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                UsageError("--config needs a FILE");
+            line.config = args[++i];
+            line.configRequired = true;
+        } else if (arg.starts_with("--") && IsSettingKey(std::string_view(arg).substr(2))) {
+            // An option is its key of the settings file.
+            if (i + 1 == args.size())
+                UsageError(arg + " needs a value");
+            if (const std::string why = SetSetting(line.settings, arg.substr(2), args[++i]);
+                !why.empty())
+                UsageError(arg + " " + why);
         } else {
-            UsageError("unknown argument '" + args[i] + "'");
+            UsageError("unknown argument '" + arg + "'");
         }
     }
-    if (options.port.empty())
-        UsageError("missing --port NAME");
-    if (!options.state && !options.service.statePath.empty())
-        UsageError("--state and --no-state contradict each other");
-    return options;
+    if (noState) {
+        if (line.settings.statePath)
+            UsageError("--state and --no-state contradict each other");
+        line.settings.keepState = false;
+    }
+    if (line.config.empty()) {
+        const char *config = std::getenv("XDG_CONFIG_HOME");
+        const char *home = std::getenv("HOME");
+        line.config =
+            DefaultSettingsPath(config == nullptr ? "" : config, home == nullptr ? "" : home);
+    }
+    return line;
+}
+
+// The settings of the file under those of the command line; nothing, with the reason logged,
+// when the file is refused or they name no port.
+std::optional<ServiceSettings> ReadSettings(const CommandLine &line) {
+    const SettingsFileResult file = line.config.empty()
+                                        ? SettingsFileResult{SettingsLayer{}, {}}
+                                        : ReadSettingsFile(line.config, line.configRequired);
+    if (!file.layer) {
+        Log(file.error);
+        return std::nullopt;
+    }
+    ServiceSettings settings = MergeSettings(*file.layer, line.settings);
+    if (settings.port.empty()) {
+        Log("no port: give --port NAME, or port in " +
+            (line.config.empty() ? std::string("a settings file") : line.config));
+        return std::nullopt;
+    }
+    return settings;
 }
 
 // The default socket's folder is the user's own, made so that nobody else can enter it; a
-// --socket path's folder is the caller's to make and to open to a group.
-std::string DefaultSocket() {
+// socket path's folder is the caller's to make and to open to a group. Empty, with the reason
+// logged, when there is none.
+std::string SocketOf(const ServiceSettings &settings) {
+    if (!settings.socket.empty())
+        return settings.socket;
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string path = DefaultServiceSocket(runtime == nullptr ? "" : runtime);
-    if (path.empty())
-        UsageError("XDG_RUNTIME_DIR is not set; give --socket PATH");
+    if (path.empty()) {
+        Log("XDG_RUNTIME_DIR is not set; give --socket PATH");
+        return {};
+    }
     const std::string folder = std::filesystem::path(path).parent_path();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         Log("can't make " + folder + ": " + std::strerror(errno));
-        std::exit(1);
+        return {};
     }
     return path;
 }
@@ -154,6 +189,54 @@ std::string DefaultState() {
     return folder / "orvaned.state";
 }
 
+DisplayService::Options ServiceOptions(const ServiceSettings &settings) {
+    DisplayService::Options options;
+    options.capacity = settings.capacity;
+    options.limits.clients = settings.clients;
+    options.minimumTurn = settings.minimumTurn;
+    options.idle = settings.idle;
+    if (settings.keepState)
+        options.statePath = settings.statePath.empty() ? DefaultState() : settings.statePath;
+    return options;
+}
+
+// A list name goes through the window's mapping; a device path is used as it stands.
+std::string DeviceOf(const ServiceSettings &settings) {
+    return settings.port.find('/') == std::string::npos ? DeviceForPortName(settings.port)
+                                                        : settings.port;
+}
+
+std::string ReadyState(DisplayService &service) {
+    return "READY=1\nSTATUS=" + EscapeText(service.StatusLine(), Printable::Utf8);
+}
+
+// Reads the settings again and takes them, or keeps those running when they are refused.
+void Reload(const CommandLine &line, DisplayService &service) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    Notify("RELOADING=1\nMONOTONIC_USEC=" +
+           std::to_string(static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
+                          static_cast<std::uint64_t>(now.tv_nsec) / 1000));
+    const std::string from = line.config.empty() ? "the command line" : line.config;
+    const std::optional<ServiceSettings> settings = ReadSettings(line);
+    std::string socket;
+    if (settings)
+        socket = SocketOf(*settings);
+    if (!settings || socket.empty()) {
+        Log("reload of " + from + " refused; the settings stay as they were");
+    } else if (const DisplayService::Reconfigured done =
+                   service.Reconfigure(ServiceOptions(*settings), DeviceOf(*settings), socket);
+               !done.error.empty()) {
+        Log("reload of " + from + " refused: " + done.error + "; the settings stay as they were");
+    } else {
+        std::string changes;
+        for (const std::string &change : done.changes)
+            changes += (changes.empty() ? "" : ", ") + change;
+        Log("reloaded " + from + ": " + (changes.empty() ? "nothing changed" : changes));
+    }
+    Notify(ReadyState(service));
+}
+
 std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
     std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
     for (const std::string *item : {&failure.reason, &failure.hint})
@@ -168,19 +251,21 @@ std::string OpenFailureLine(const std::string &portName, const OpenFailure &fail
 
 int main(int argc, char **argv) {
     PrepareProcess();
-    Options options = Parse(std::vector<std::string>(argv + 1, argv + argc));
-    const std::string socket = options.socket.empty() ? DefaultSocket() : options.socket;
-    if (options.state && options.service.statePath.empty())
-        options.service.statePath = DefaultState();
+    const CommandLine line = Parse(std::vector<std::string>(argv + 1, argv + argc));
+    const std::optional<ServiceSettings> settings = ReadSettings(line);
+    if (!settings)
+        return 2;
+    const std::string socket = SocketOf(*settings);
+    if (socket.empty())
+        return 1;
+    const DisplayService::Options options = ServiceOptions(*settings);
 
+    CatchReloadSignal();
     CatchStopSignals();
     SerialPort port;
-    // A list name goes through the window's mapping; a device path is used as it stands.
-    const std::string device = options.port.find('/') == std::string::npos
-                                   ? DeviceForPortName(options.port)
-                                   : options.port;
+    const std::string device = DeviceOf(*settings);
     if (const std::uint32_t error = ConnectDevice(port, device); error != 0) {
-        Log(OpenFailureLine(options.port, OpenFailureOf(device, error, ListSerialDevices())));
+        Log(OpenFailureLine(settings->port, OpenFailureOf(device, error, ListSerialDevices())));
         EndByStopSignal();
         return 1;
     }
@@ -192,26 +277,34 @@ int main(int argc, char **argv) {
     {
         int qtArgc = 1;
         QCoreApplication app(qtArgc, argv);
-        DisplayService service(port, device, options.service, Log);
+        DisplayService service(port, device, options, Log);
+        service.OnStatus(
+            [](const std::string &what) { Notify("STATUS=" + EscapeText(what, Printable::Utf8)); });
         if (const std::string error = service.Start(socket); !error.empty()) {
             Log(error);
             status = 1;
         } else if (StopSignal() == 0) {
+            // Ready once the port is open and the socket listens: a client may connect now.
+            Notify(ReadyState(service));
             // The self-pipe stays readable once a signal came, so the notifier goes off at once.
             QSocketNotifier stop(StopDescriptor(), QSocketNotifier::Read);
             QObject::connect(&stop, &QSocketNotifier::activated, &app, [&stop] {
                 stop.setEnabled(false);
                 QCoreApplication::exit(0);
             });
+            QSocketNotifier reload(ReloadDescriptor(), QSocketNotifier::Read);
+            QObject::connect(&reload, &QSocketNotifier::activated, &app, [&] {
+                if (TakeReloadRequest() && StopSignal() == 0)
+                    Reload(line, service);
+            });
             QCoreApplication::exec();
         }
+        Notify("STOPPING=1");
         service.Stop();
     }
     Disconnect(port);
     if (const int signal = StopSignal(); signal != 0)
-        Log(std::string("stopped by ") + (signal == SIGTERM  ? "SIGTERM"
-                                          : signal == SIGINT ? "SIGINT"
-                                                             : "SIGHUP"));
+        Log(std::string("stopped by ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
     EndByStopSignal();
     return status;
 }

@@ -35,6 +35,14 @@ public:
     // every change to the schedule.
     void Update();
 
+    // Gives the port back and opens device in its place, then shows what shows on it; a device
+    // that does not open is tried again as one that went away is.
+    void SwitchTo(std::string device);
+
+    // Called after each change of the message that shows (its id, or the idle content) and of
+    // whether the port is open, for a status line; not for each frame.
+    void OnChange(std::function<void()> changed) { m_changed = std::move(changed); }
+
     bool IsOpen() const { return StateOf(m_port.handle) == PortState::Open; }
     const std::string &Device() const { return m_device; }
     // The frames sent since the start.
@@ -43,6 +51,7 @@ public:
 private:
     void Gone(const std::string &why);
     void Reconnect();
+    void Tell(const std::string &id);
 
     SerialPort &m_port;
     std::string m_device;
@@ -53,4 +62,8 @@ private:
     std::chrono::milliseconds m_backoff{250};
     std::optional<DotMatrixFrame> m_sent;
     std::uint64_t m_uploads = 0;
+    std::function<void()> m_changed;
+    // What the last change told was about.
+    std::optional<std::string> m_toldId;
+    bool m_toldOpen = false;
 };
