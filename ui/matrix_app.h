@@ -26,8 +26,9 @@ public:
 };
 
 // Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
-// SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
-// modal window open over it at once, asking nothing. A startFile that is not empty is loaded as
+// SIGTERM, SIGHUP) ends it, then gives the port back, or withdraws the window's message from the
+// display service it was attached to. A stop signal ends the window and every modal window open
+// over it at once, asking nothing. A startFile that is not empty is loaded as
 // LOAD would, once the window shows. With studio set the Studio opens beside it at start. Returns
 // whether the Studio was open when the window ended.
 bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
