@@ -35,10 +35,11 @@ public:
     static constexpr const char *kServiceAttached = "Service attached : ";
     static constexpr const char *kServiceNotFound = "service not found";
 
-    // Open Port: lets go of what it held (Close), then, for device naming a socket (IsSocketFile),
-    // attaches to the service there with the detection status kServiceAttached and the socket, or
-    // kServiceNotFound; otherwise connects device (ConnectDevice). Forgets what was sent. Returns
-    // the error number, 0 when the port is open or the service attached.
+    // Open Port: withdraws from the service it was attached to, then, for device naming a socket
+    // (IsSocketFile), closes the port and attaches to the service there with the detection status
+    // kServiceAttached and the socket, or kServiceNotFound; otherwise connects device
+    // (ConnectDevice). Forgets what was sent. Returns the error number, 0 when the port is open or
+    // the service attached.
     std::uint32_t Open(const std::string &device);
     bool IsOpen() const {
         return StateOf(m_port.handle) == PortState::Open || m_service.IsAttached();

@@ -2,6 +2,7 @@
 // pseudo-terminal whose far end the test plays.
 #include "core/service_protocol.h"
 #include "link/port_names.h"
+#include "link/process_setup.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
 #include "tests/support/scoped_environment.h"
@@ -17,6 +18,9 @@
 #include <QtTest>
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 CMatrixDlg *MainWindow() {
     for (QWidget *widget : QApplication::topLevelWidgets())
@@ -24,6 +28,46 @@ CMatrixDlg *MainWindow() {
             return dlg;
     return nullptr;
 }
+
+// LED 42 lit, as a click on it draws it in a blank field.
+DotMatrixFrame Drawn() {
+    DotMatrixFrame frame;
+    frame.Toggle(1, 1, 2);
+    return frame;
+}
+
+// Open Port on the service's entry, Live on, a click on LED 42 and the tick that sends it.
+void DrawThroughTheService(CMatrixDlg &dlg) {
+    dlg.findChild<PortList *>("portList")->setEditText(QStringLiteral("ORVANED"));
+    dlg.findChild<QPushButton *>("openPort")->click();
+    dlg.OnTimer();
+    dlg.OnLive(true);
+    const QPoint dot = LedOrigin(42);
+    dlg.OnLButtonDown({}, dot.x(), dot.y());
+    dlg.OnTimer();
+}
+
+// orvaned on a pseudo-terminal the test plays, a message queued, and the window's variable
+// naming its socket.
+struct Service {
+    ScratchFolder folder;
+    PseudoTerminal pty;
+    DisplayFarEnd display{pty};
+    std::string socket = folder / "orvaned.sock";
+    ChildProcess process{ORVANED_PATH, {"--port", pty.Device(), "--socket", socket, "--no-state"}};
+    ServiceClient client{socket};
+    ScopedEnvironment variable{"ORVANE_SERVICE", socket};
+
+    ~Service() {
+        process.Signal(SIGTERM);
+        process.Finish();
+    }
+    bool QueueOne() {
+        return client.Valid() && client.ReadLine() == ServiceGreeting() &&
+               client.Request("post id=queued text QUEUED") == "ok id=queued added" &&
+               display.AwaitFrame(TextFrame("QUEUED"));
+    }
+};
 } // namespace
 
 class ServiceEntryTest : public QObject {
@@ -41,19 +85,8 @@ private slots:
     // Open Port on the entry attaches the window as it runs: Live drawing reaches the display
     // through the service, and EXIT gives the display back to the message queued before.
     void theWindowDrawsThroughTheServiceUntilExit() {
-        ScratchFolder folder;
-        PseudoTerminal pty;
-        DisplayFarEnd display(pty);
-        const std::string socket = folder / "orvaned.sock";
-        ChildProcess service(ORVANED_PATH,
-                             {"--port", pty.Device(), "--socket", socket, "--no-state"});
-        ServiceClient client(socket);
-        QVERIFY(client.Valid());
-        QCOMPARE(client.ReadLine(), ServiceGreeting());
-        QCOMPARE(client.Request("post id=queued text QUEUED"), std::string("ok id=queued added"));
-        QVERIFY(display.AwaitFrame(TextFrame("QUEUED")));
-        const ScopedEnvironment variable("ORVANE_SERVICE", socket);
-
+        Service service;
+        QVERIFY(service.QueueOne());
         DotMatrixFrame frame;
         SerialPort port;
         FakeModals modals;
@@ -70,17 +103,11 @@ private slots:
             auto *list = dlg->findChild<PortList *>("portList");
             entries = list->count();
             lastEntry = list->itemText(entries - 1);
-            list->setEditText(QStringLiteral("ORVANED"));
-            dlg->findChild<QPushButton *>("openPort")->click();
+            DrawThroughTheService(*dlg);
             chosen = list->currentIndex() == entries - 1;
             status = QString::fromStdString(port.detectionStatus);
-            dlg->OnTimer();
             testEnabled = dlg->findChild<QPushButton *>("test")->isEnabled();
-            dlg->OnLive(true);
-            const QPoint dot = LedOrigin(42);
-            dlg->OnLButtonDown({}, dot.x(), dot.y());
-            dlg->OnTimer();
-            drawn = display.Next();
+            drawn = service.display.Next();
             dlg->findChild<QPushButton *>("exit")->click();
         });
         RunMainWindow(frame, port, modals);
@@ -89,15 +116,38 @@ private slots:
         QCOMPARE(lastEntry, PortList::kServiceEntry);
         QVERIFY(chosen);
         QVERIFY(modals.messages.empty());
-        QCOMPARE(status, QString::fromStdString(DisplaySession::kServiceAttached + socket));
+        QCOMPARE(status, QString::fromStdString(DisplaySession::kServiceAttached + service.socket));
         QVERIFY(testEnabled);
-        DotMatrixFrame expected;
-        expected.Toggle(1, 1, 2); // LED 42
-        QCOMPARE(drawn, std::optional(expected));
-        QCOMPARE(display.Next(), std::optional(TextFrame("QUEUED")));
-        QCOMPARE(client.Request("list"), std::string("ok 1 queued,info,forever,showing"));
-        service.Signal(SIGTERM);
-        service.Finish();
+        QCOMPARE(drawn, std::optional(Drawn()));
+        QCOMPARE(service.display.Next(), std::optional(TextFrame("QUEUED")));
+        QCOMPARE(service.client.Request("list"), std::string("ok 1 queued,info,forever,showing"));
+    }
+
+    // A stop signal is a way out too: the window's child process ends by it, and the message
+    // it drew is gone from the queue.
+    void aStopSignalWithdrawsTheWindowsMessage() {
+        Service service;
+        QVERIFY(service.QueueOne());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            DotMatrixFrame frame;
+            SerialPort port;
+            FakeModals modals;
+            QTimer::singleShot(0, [] {
+                DrawThroughTheService(*MainWindow());
+                ::raise(SIGTERM);
+            });
+            RunMainWindow(frame, port, modals);
+            EndByStopSignal();
+            ::_exit(3);
+        }
+        QVERIFY(service.display.AwaitFrame(Drawn()));
+        QCOMPARE(service.display.Next(), std::optional(TextFrame("QUEUED")));
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
+        QCOMPARE(service.client.Request("list"), std::string("ok 1 queued,info,forever,showing"));
     }
 };
 
