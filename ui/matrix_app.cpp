@@ -61,6 +61,6 @@ bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
     if (!startFile.isEmpty())
         QTimer::singleShot(0, &dlg, [&dlg, &startFile] { dlg.LoadFile(startFile); });
     dlg.exec();
-    Disconnect(port);
+    dlg.ReleaseDisplay();
     return dlg.Studio() && !dlg.Studio()->ClosedByUser();
 }

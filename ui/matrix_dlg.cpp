@@ -1,6 +1,7 @@
 #include "ui/matrix_dlg.h"
 
 #include "link/port_names.h"
+#include "link/service_client.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
 #include "ui/modals.h"
@@ -132,6 +133,9 @@ void CMatrixDlg::OnInitDialog() {
     });
     for (const std::string &name : PortListNames())
         m_portList->addItem(QString::fromStdString(name));
+    // Looked for once, as the list is filled: a service started later is reached by its path.
+    if (const std::string socket = ServiceSocketPath(); IsSocketFile(socket))
+        m_portList->AddService(QString::fromStdString(socket));
     setWindowIcon(m_hIcon);
     m_document.Live().Clear();
     m_document.MarkClean();

@@ -44,6 +44,9 @@ public:
         m_document.Edit([](DotMatrixFrame &frame) { frame.Clear(); });
     }
     void OnClose() { QDialog::accept(); }
+    // Lets go of the display once the window has ended: the port closes, or the window's message
+    // is withdrawn from the service.
+    void ReleaseDisplay() { m_session.Close(); }
     // EXIT and Enter on EXIT: unsaved work is asked about first.
     void accept() override;
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
