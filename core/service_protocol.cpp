@@ -373,7 +373,7 @@ std::string FormatQueue(const std::vector<MessageSchedule::Queued> &queue,
 
 std::optional<Sequence> PostSequence(const PostRequest &post,
                                      const std::vector<std::string> &frameLines,
-                                     ProtocolError &error) {
+                                     ProtocolError &error, const Font &font) {
     const auto tooLong = [&](std::size_t count, std::size_t limit) {
         error = {"too-long", "the text has " + std::to_string(count) + " characters; " +
                                  std::string(KindNameOf(post.kind)) + " takes at most " +
@@ -386,17 +386,17 @@ std::optional<Sequence> PostSequence(const PostRequest &post,
         if (characters.size() > kTextLength)
             return tooLong(characters.size(), kTextLength);
         DotMatrixFrame frame;
-        DrawText(frame, FontText(characters));
+        DrawText(frame, FontText(characters, font), font);
         return Sequence({TimedFrame{frame, kDefaultDurationMs}});
     }
     case ContentKind::Scroll:
         if (characters.size() > kMaxScrollLength)
             return tooLong(characters.size(), kMaxScrollLength);
-        return ScrollingText(FontText(characters), post.scroll);
+        return ScrollingText(FontText(characters, font), post.scroll, font);
     case ContentKind::Pages:
         if (characters.size() > kMaxPagedLength)
             return tooLong(characters.size(), kMaxPagedLength);
-        return PagedText(FontText(characters), post.holdMs);
+        return PagedText(FontText(characters, font), post.holdMs, font);
     case ContentKind::Frames:
         break;
     case ContentKind::Clock:

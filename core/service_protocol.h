@@ -145,9 +145,9 @@ std::string FormatQueue(const std::vector<MessageSchedule::Queued> &queue,
                         MessageSchedule::Clock::time_point now);
 
 // The sequence a post's Text, Scroll, Pages or Frames content gives (Frames from its lines), drawn
-// with the built-in font, a character it lacks as '?'. Nothing, with error set, when the content
+// with font, a character it lacks as '?'. Nothing, with error set, when the content
 // is too long for its kind or a frame line is not one. Clock content is the service's (see
 // core/clock_text.h).
 std::optional<Sequence> PostSequence(const PostRequest &post,
                                      const std::vector<std::string> &frameLines,
-                                     ProtocolError &error);
+                                     ProtocolError &error, const Font &font = Font::BuiltIn());

@@ -10,7 +10,7 @@ _orvaned() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --config | --socket | --state)
+    --config | --socket | --state | --font)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
@@ -23,7 +23,7 @@ _orvaned() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --state --no-state --help --version' \
+    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --font --state --no-state --help --version' \
         -- "$cur")
 }
 complete -o filenames -F _orvaned orvaned

@@ -131,8 +131,14 @@ DisplayService::Reconfigured DisplayService::Reconfigure(const Options &options,
     if (options.statePath != m_options.statePath)
         result.changes.push_back("state " +
                                  (options.statePath.empty() ? "none" : options.statePath));
-    const bool idleChanged = options.idle != m_options.idle;
-    if (idleChanged)
+    const bool fontChanged =
+        options.fontPath != m_options.fontPath || options.font != m_options.font;
+    if (fontChanged)
+        result.changes.push_back("font " +
+                                 (options.fontPath.empty() ? "built-in" : options.fontPath));
+    // Text already queued keeps the dots it was drawn with; the idle content is drawn anew.
+    const bool idleChanged = options.idle != m_options.idle || fontChanged;
+    if (options.idle != m_options.idle)
         result.changes.push_back("idle '" + options.idle + "'");
     m_options = options;
     if (idleChanged) {
@@ -178,7 +184,7 @@ void DisplayService::ShowIdle(const std::string &idle) {
             sequence = ClockSequence(post->text, WallClock::now());
         } else {
             ProtocolError error;
-            if (std::optional<Sequence> drawn = PostSequence(*post, {}, error))
+            if (std::optional<Sequence> drawn = PostSequence(*post, {}, error, m_options.font))
                 sequence = std::move(*drawn);
         }
     }
@@ -315,7 +321,7 @@ std::string DisplayService::Post(Client client, PostRequest post,
     if (post.kind == ContentKind::Clock) {
         sequence = ClockSequence(post.text, WallClock::now());
     } else {
-        sequence = PostSequence(post, frameLines, error);
+        sequence = PostSequence(post, frameLines, error, m_options.font);
         if (!sequence)
             return FormatError(error);
     }

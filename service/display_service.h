@@ -35,6 +35,10 @@ public:
         // What shows with nothing queued, as ParseIdleContent (service_settings.h) takes it; a
         // clock there is drawn anew each second as a queued one is.
         std::string idle;
+        // The font posts and the idle content draw their text with, and the file it came from
+        // (empty for the built-in font).
+        Font font = Font::BuiltIn();
+        std::string fontPath;
     };
 
     struct Reconfigured {

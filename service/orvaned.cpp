@@ -7,6 +7,7 @@
 #include "link/port_names.h"
 #include "link/process_setup.h"
 #include "link/serial_port.h"
+#include "media/font_file.h"
 #include "orvane_version.h"
 #include "service/display_service.h"
 #include "service/service_settings.h"
@@ -51,6 +52,8 @@ constexpr const char *kUsage =
     "                   before the next takes its turn (2 when absent)\n"
     "  --idle CONTENT   show CONTENT with nothing queued, as a post gives it: 'text READY',\n"
     "                   'scroll TEXT', 'pages TEXT' or 'clock %H:%M' (dark when absent)\n"
+    "  --font FILE      draw text with the bitmap font FILE (BDF, PCF, PCF.gz or OTB, at\n"
+    "                   most 5 x 7 dots) instead of the built-in font\n"
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
@@ -189,8 +192,20 @@ std::string DefaultState() {
     return folder / "orvaned.state";
 }
 
-DisplayService::Options ServiceOptions(const ServiceSettings &settings) {
+// The font the settings name, or nothing, with the reader's reason logged.
+std::optional<Font> FontOf(const ServiceSettings &settings) {
+    if (settings.font.empty())
+        return Font::BuiltIn();
+    FontFileRead read = ReadFontFile(settings.font);
+    if (!read.font)
+        Log(read.error);
+    return std::move(read.font);
+}
+
+DisplayService::Options ServiceOptions(const ServiceSettings &settings, Font font) {
     DisplayService::Options options;
+    options.font = std::move(font);
+    options.fontPath = settings.font;
     options.capacity = settings.capacity;
     options.limits.clients = settings.clients;
     options.minimumTurn = settings.minimumTurn;
@@ -220,12 +235,15 @@ void Reload(const CommandLine &line, DisplayService &service) {
     const std::string from = line.config.empty() ? "the command line" : line.config;
     const std::optional<ServiceSettings> settings = ReadSettings(line);
     std::string socket;
+    std::optional<Font> font;
     if (settings)
         socket = SocketOf(*settings);
-    if (!settings || socket.empty()) {
+    if (settings && !socket.empty())
+        font = FontOf(*settings);
+    if (!settings || socket.empty() || !font) {
         Log("reload of " + from + " refused; the settings stay as they were");
-    } else if (const DisplayService::Reconfigured done =
-                   service.Reconfigure(ServiceOptions(*settings), DeviceOf(*settings), socket);
+    } else if (const DisplayService::Reconfigured done = service.Reconfigure(
+                   ServiceOptions(*settings, std::move(*font)), DeviceOf(*settings), socket);
                !done.error.empty()) {
         Log("reload of " + from + " refused: " + done.error + "; the settings stay as they were");
     } else {
@@ -258,7 +276,10 @@ int main(int argc, char **argv) {
     const std::string socket = SocketOf(*settings);
     if (socket.empty())
         return 1;
-    const DisplayService::Options options = ServiceOptions(*settings);
+    std::optional<Font> font = FontOf(*settings);
+    if (!font)
+        return 2;
+    const DisplayService::Options options = ServiceOptions(*settings, std::move(*font));
 
     CatchReloadSignal();
     CatchStopSignals();

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::string_view kKeys[] = {"port",    "socket",       "state", "capacity",
-                                      "clients", "minimum-turn", "idle"};
+                                      "clients", "minimum-turn", "idle",  "font"};
 
 std::string WholeNumber(std::string_view value, std::size_t max, std::optional<std::size_t> &to) {
     std::size_t n = 0;
@@ -122,6 +122,11 @@ std::string SetSetting(SettingsLayer &layer, std::string_view key, std::string_v
         layer.idle = value;
         return {};
     }
+    if (key == "font") {
+        // Empty is the built-in font; a file is read when the settings are taken.
+        layer.font = value;
+        return {};
+    }
     std::optional<std::string> *text = key == "port"     ? &layer.port
                                        : key == "socket" ? &layer.socket
                                        : key == "state"  ? &layer.statePath
@@ -195,6 +200,7 @@ ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &co
         settings.clients = layer->clients.value_or(settings.clients);
         settings.minimumTurn = layer->minimumTurn.value_or(settings.minimumTurn);
         settings.idle = layer->idle.value_or(settings.idle);
+        settings.font = layer->font.value_or(settings.font);
     }
     if (!settings.keepState)
         settings.statePath.clear();

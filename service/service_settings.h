@@ -10,7 +10,7 @@
 
 // orvaned's settings: the defaults, then a TOML file, then the command line, each one above the
 // one before. Each option of the command line is a key of the file under the same name (port,
-// socket, state, capacity, clients, minimum-turn, idle), so one check serves both.
+// socket, state, capacity, clients, minimum-turn, idle, font), so one check serves both.
 struct ServiceSettings {
     std::string port;
     // Empty: the default socket under XDG_RUNTIME_DIR.
@@ -24,6 +24,9 @@ struct ServiceSettings {
     // What shows with nothing queued, as a post's kind and content ("text READY", "clock %H:%M");
     // empty for a dark display.
     std::string idle;
+    // The font file text is drawn with (read by ReadFontFile when the settings are taken); empty
+    // for the built-in font.
+    std::string font;
 
     bool operator==(const ServiceSettings &) const = default;
 };
@@ -43,6 +46,7 @@ struct SettingsLayer {
     std::optional<std::size_t> clients;
     std::optional<std::chrono::milliseconds> minimumTurn;
     std::optional<std::string> idle;
+    std::optional<std::string> font;
 };
 
 // Whether key is one of the settings' keys.
@@ -68,7 +72,7 @@ struct SettingsFileResult {
 };
 
 // Reads the settings of a TOML document, name being the file's for the error. Every key is a
-// top-level one: port, socket, state, idle (strings), capacity and clients (integers),
+// top-level one: port, socket, state, idle, font (strings), capacity and clients (integers),
 // minimum-turn (seconds, integer or decimal), state also false for no state file. An unknown key,
 // a table, a value of the wrong type or out of its range, and a document that is not TOML refuse
 // the whole file.

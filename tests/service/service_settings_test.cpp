@@ -153,8 +153,8 @@ TEST(ServiceSettings, TheShippedExampleIsAGoodFile) {
     // Every key is there.
     const SettingsLayer &layer = *result.layer;
     EXPECT_TRUE(layer.port && layer.socket && layer.statePath && layer.capacity && layer.clients &&
-                layer.minimumTurn && layer.idle);
-    EXPECT_EQ(keys, 7u);
+                layer.minimumTurn && layer.idle && layer.font);
+    EXPECT_EQ(keys, 8u);
 }
 
 TEST(ServiceSettings, TheFileIsReadWhereItIs) {

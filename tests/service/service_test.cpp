@@ -1,5 +1,6 @@
 // orvaned, run as built: what its clients post reaches the display at the far end of a
 // pseudo-terminal, and no client can disturb the others or the frames.
+#include "core/bdf_font.h"
 #include "core/clock_text.h"
 #include "core/font.h"
 #include "core/sequence_file.h"
@@ -439,6 +440,27 @@ TEST_F(ServiceTest, AnIdleClockShowsTheTimeWhenNothingIsQueued) {
     EXPECT_TRUE(isNow(m_display.Next()));
 }
 
+TEST_F(ServiceTest, TextIsDrawnWithTheFontFileTheSettingsName) {
+    Font boxes;
+    CellGlyph box;
+    box.rows = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
+    boxes.Set(U'A', box);
+    const std::string font = m_folder / "boxes.bdf";
+    WriteFile(font, FormatBdf(boxes));
+    Start({"--font", font, "--idle", "text AB"});
+
+    // B is not in the file: it shows as the built-in '?', since the file has none either.
+    DotMatrixFrame idle;
+    DrawText(idle, U"A?", boxes);
+    EXPECT_TRUE(m_display.AwaitFrame(idle));
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("post id=a text BA"), "ok id=a added");
+    DotMatrixFrame posted;
+    DrawText(posted, U"BA", boxes);
+    EXPECT_TRUE(m_display.AwaitFrame(posted));
+    EXPECT_EQ(posted.EncodeColumn(1, 0), 0xFE) << "the box's left column";
+}
+
 TEST_F(ServiceTest, TheCommandLineOverridesTheSettingsFile) {
     const std::string config = m_folder / "orvaned.toml";
     WriteFile(config, "port = \"/dev/null/none\"\nidle = \"text FILE\"\n");
@@ -464,6 +486,9 @@ TEST(ServiceStart, BadArgumentsAndPortsEndItAtOnce) {
         {{"--port", "/dev/null", "--idle", "frames 3"}, 2, "--idle is no idle content"},
         {{"--port", "/dev/null", "--minimum-turn"}, 2, "--minimum-turn needs a value"},
         {{"--config", folder / "none.toml"}, 2, "can't read " + folder / "none.toml"},
+        {{"--port", "/dev/null", "--socket", socket, "--font", folder / "none.bdf"},
+         2,
+         folder / "none.bdf"},
         {{"--config", folder / "bad.toml"}, 2, folder / "bad.toml:2: capacity needs"},
     };
     WriteFile(folder / "bad.toml", "port = '/dev/null'\ncapacity = 0\n");
