@@ -87,6 +87,17 @@ std::string OpenFailureMessage(const std::string &portName) {
     return "ERROR , enable to open port " + portName + " ";
 }
 
+std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
+    std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
+    for (const std::string *item : {&failure.reason, &failure.hint})
+        if (!item->empty())
+            text += "; " + *item;
+    // The hint that introduces the devices ends with a colon.
+    for (std::size_t i = 0; i < failure.devices.size(); ++i)
+        text += (i == 0 ? " " : "; ") + failure.devices[i];
+    return text;
+}
+
 OpenFailure OpenFailureOf(const std::string &device, std::uint32_t error,
                           const std::vector<SerialDevice> &present) {
     if (NamesNetworkPort(device))

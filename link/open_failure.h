@@ -23,6 +23,10 @@ struct OpenFailure {
 // The message that reports a failed Open Port of the named port.
 std::string OpenFailureMessage(const std::string &portName);
 
+// The whole failure on one line, for a program's standard error: the message, then the subject,
+// the reason, the hint and the devices, separated by "; ".
+std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure);
+
 // The failure to open device with error. The hints: the dialout group for EACCES and EPERM,
 // another program for EBUSY and EWOULDBLOCK, the present devices with the list entry of each (or
 // how to give it one) for ENOENT, ENODEV and ENXIO, not a serial port for ENOTTY, a device that

@@ -255,16 +255,6 @@ void Reload(const CommandLine &line, DisplayService &service) {
     Notify(ReadyState(service));
 }
 
-std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
-    std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
-    for (const std::string *item : {&failure.reason, &failure.hint})
-        if (!item->empty())
-            text += "; " + *item;
-    for (std::size_t i = 0; i < failure.devices.size(); ++i)
-        text += (i == 0 ? " " : "; ") + failure.devices[i];
-    return text;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {

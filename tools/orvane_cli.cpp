@@ -908,16 +908,6 @@ std::vector<std::string> TakePortOptions(const std::vector<std::string> &args,
 }
 
 // The window's message, then its details on the same line: every error is one line.
-std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
-    std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
-    for (const std::string *item : {&failure.reason, &failure.hint})
-        if (!item->empty())
-            text += "; " + *item;
-    // The hint that introduces the devices ends with a colon.
-    for (std::size_t i = 0; i < failure.devices.size(); ++i)
-        text += (i == 0 ? " " : "; ") + failure.devices[i];
-    return text;
-}
 
 // Opens and probes the port into g_port; returns the device. Fails when it does not open, and
 // when no display answers unless forced.
