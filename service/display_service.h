@@ -44,6 +44,15 @@ public:
     // Closes the clients and the socket, and saves the queue.
     void Stop();
 
+    // A request from elsewhere than the socket (the MQTT bridge), handled as a client's and logged
+    // as who's; the reply line. A post of frames comes with its lines.
+    std::string Submit(const std::string &who, const ServiceRequest &request,
+                       const std::vector<std::string> &frameLines = {});
+    // Called with what shows whenever the display is brought up to date; empty for none.
+    void OnShowing(std::function<void(const MessageSchedule::Showing &)> listener) {
+        m_player.OnShowing(std::move(listener));
+    }
+
     // The schedule, for tests and for saving its state.
     MessageSchedule &Schedule() { return m_schedule; }
 
@@ -58,9 +67,9 @@ private:
 
     void Line(ClientServer::Client client, std::string_view line);
     // The reply to a request; frameLines for a post of frames.
-    std::string Handle(ClientServer::Client client, const ServiceRequest &request,
+    std::string Handle(const std::string &who, const ServiceRequest &request,
                        const std::vector<std::string> &frameLines);
-    std::string Post(ClientServer::Client client, PostRequest post,
+    std::string Post(const std::string &who, PostRequest post,
                      const std::vector<std::string> &frameLines);
     std::string Status();
     // Draws each clock anew for the second now, and waits for the next one.

@@ -42,6 +42,8 @@ void SchedulePlayer::Update() {
         m_sent = showing.dots;
         ++m_uploads;
     }
+    if (m_onShowing)
+        m_onShowing(showing);
     if (showing.next) {
         // Rounded up: woken early, the schedule would give the same frame and the same time.
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(

@@ -35,6 +35,11 @@ public:
     // every change to the schedule.
     void Update();
 
+    // Called at the end of each Update that found the port open, with what shows.
+    void OnShowing(std::function<void(const MessageSchedule::Showing &)> listener) {
+        m_onShowing = std::move(listener);
+    }
+
     bool IsOpen() const { return StateOf(m_port.handle) == PortState::Open; }
     const std::string &Device() const { return m_device; }
     // The frames sent since the start.
@@ -48,6 +53,7 @@ private:
     std::string m_device;
     MessageSchedule &m_schedule;
     Log m_log;
+    std::function<void(const MessageSchedule::Showing &)> m_onShowing;
     QTimer m_timer;
     QTimer m_retry;
     std::chrono::milliseconds m_backoff{250};
