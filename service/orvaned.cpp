@@ -9,6 +9,7 @@
 #include "link/serial_port.h"
 #include "orvane_version.h"
 #include "service/display_service.h"
+#include "service/mqtt_bridge.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -19,11 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +46,12 @@ constexpr const char *kUsage =
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
+    "  --mqtt URL       take messages from an MQTT broker too: mqtt://HOST[:PORT] or\n"
+    "                   mqtts://HOST[:PORT] (TLS), under orvane/NAME/\n"
+    "  --name NAME      the display's NAME in its topics (default: the host name)\n"
+    "  --mqtt-user USER            log in to the broker as USER\n"
+    "  --mqtt-password-file FILE   with the password on FILE's first line\n"
+    "  --mqtt-ca FILE              trust the broker's certificate by FILE's CAs (mqtts)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -63,6 +73,9 @@ struct Options {
     std::string socket;
     DisplayService::Options service;
     bool state = true;
+    std::string mqtt;
+    MqttBridge::Options bridge;
+    std::string passwordFile;
 };
 
 std::size_t Count(const std::vector<std::string> &args, std::size_t &i, std::size_t max) {
@@ -80,6 +93,42 @@ std::string Value(const std::vector<std::string> &args, std::size_t &i, const ch
     if (i + 1 == args.size() || args[i + 1].empty())
         UsageError(args[i] + " needs " + meaning);
     return args[++i];
+}
+
+// The broker's options made whole: the URL read, the name checked or made from the host's, the
+// password read from its file (so that it is never on a command line).
+void ParseMqtt(Options &options) {
+    MqttBridge::Options &bridge = options.bridge;
+    if (options.mqtt.empty()) {
+        if (!bridge.name.empty() || !bridge.user.empty() || !options.passwordFile.empty() ||
+            !bridge.caFile.empty())
+            UsageError("--name and the --mqtt- options need --mqtt URL");
+        return;
+    }
+    const std::optional<MqttUrl> url = ParseMqttUrl(options.mqtt);
+    if (!url)
+        UsageError("--mqtt needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT]");
+    bridge.url = *url;
+    if (!bridge.caFile.empty() && !url->tls)
+        UsageError("--mqtt-ca is for an mqtts:// URL");
+    if (bridge.name.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        bridge.name = std::string(host).substr(0, std::string(host).find('.'));
+    }
+    if (!ValidDisplayName(bridge.name))
+        UsageError("--name needs 1 to 64 letters, digits or . _ - (the host name '" + bridge.name +
+                   "' is none)");
+    if (!options.passwordFile.empty()) {
+        if (bridge.user.empty())
+            UsageError("--mqtt-password-file needs --mqtt-user");
+        std::ifstream file(options.passwordFile);
+        if (!file || !std::getline(file, bridge.password) || bridge.password.size() > 4096)
+            UsageError("can't read a password from the first line of " + options.passwordFile);
+        if (!bridge.password.empty() && bridge.password.back() == '\r')
+            bridge.password.pop_back();
+    }
+    bridge.version = ORVANE_VERSION;
 }
 
 Options Parse(const std::vector<std::string> &args) {
@@ -103,6 +152,16 @@ Options Parse(const std::vector<std::string> &args) {
             options.state = false;
         } else if (args[i] == "--clients") {
             options.service.limits.clients = Count(args, i, 1000);
+        } else if (args[i] == "--mqtt") {
+            options.mqtt = Value(args, i, "a URL");
+        } else if (args[i] == "--name") {
+            options.bridge.name = Value(args, i, "a NAME");
+        } else if (args[i] == "--mqtt-user") {
+            options.bridge.user = Value(args, i, "a USER");
+        } else if (args[i] == "--mqtt-password-file") {
+            options.passwordFile = Value(args, i, "a FILE");
+        } else if (args[i] == "--mqtt-ca") {
+            options.bridge.caFile = Value(args, i, "a FILE");
         } else {
             UsageError("unknown argument '" + args[i] + "'");
         }
@@ -111,6 +170,7 @@ Options Parse(const std::vector<std::string> &args) {
         UsageError("missing --port NAME");
     if (!options.state && !options.service.statePath.empty())
         UsageError("--state and --no-state contradict each other");
+    ParseMqtt(options);
     return options;
 }
 
@@ -193,7 +253,13 @@ int main(int argc, char **argv) {
         int qtArgc = 1;
         QCoreApplication app(qtArgc, argv);
         DisplayService service(port, device, options.service, Log);
-        if (const std::string error = service.Start(socket); !error.empty()) {
+        std::unique_ptr<MqttBridge> bridge;
+        if (!options.mqtt.empty())
+            bridge = std::make_unique<MqttBridge>(service, options.bridge, Log);
+        if (std::string error = service.Start(socket); !error.empty()) {
+            Log(error);
+            status = 1;
+        } else if (bridge && !(error = bridge->Start()).empty()) {
             Log(error);
             status = 1;
         } else if (StopSignal() == 0) {
@@ -205,6 +271,7 @@ int main(int argc, char **argv) {
             });
             QCoreApplication::exec();
         }
+        bridge.reset();
         service.Stop();
     }
     Disconnect(port);

@@ -1,0 +1,380 @@
+#include "service/mqtt_bridge.h"
+
+#include "core/printable_text.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+namespace {
+
+constexpr int kQos = 1;
+constexpr int kKeepAliveSeconds = 60;
+// mosquitto_loop sleeps at most this long; the keep-alive's pings are sent when it wakes, well
+// before the broker gives up at one and a half keep-alives.
+constexpr int kLoopMs = 20000;
+constexpr std::chrono::seconds kFirstRetry{1};
+constexpr std::chrono::seconds kLongestRetry{30};
+constexpr const char *kWho = "mqtt";
+
+std::string Reason(int rc) {
+    return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+}
+
+} // namespace
+
+std::optional<MqttUrl> ParseMqttUrl(std::string_view url) {
+    MqttUrl parsed;
+    if (url.starts_with("mqtt://")) {
+        url.remove_prefix(7);
+    } else if (url.starts_with("mqtts://")) {
+        url.remove_prefix(8);
+        parsed.tls = true;
+    } else {
+        return std::nullopt;
+    }
+    parsed.port = parsed.tls ? 8883 : 1883;
+    std::string_view host = url;
+    std::string_view port;
+    if (url.starts_with('[')) {
+        const std::size_t close = url.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        host = url.substr(1, close - 1);
+        const std::string_view rest = url.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':'))
+            return std::nullopt;
+        port = rest.empty() ? rest : rest.substr(1);
+        if (!rest.empty() && port.empty())
+            return std::nullopt;
+    } else if (const std::size_t colon = url.find(':'); colon != std::string_view::npos) {
+        host = url.substr(0, colon);
+        port = url.substr(colon + 1);
+        if (port.empty())
+            return std::nullopt;
+    }
+    if (host.empty() || host.find_first_of("/?#@ ") != std::string_view::npos)
+        return std::nullopt;
+    if (!port.empty()) {
+        int n = 0;
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), n);
+        if (error != std::errc() || end != port.data() + port.size() || n < 1 || n > 65535)
+            return std::nullopt;
+        parsed.port = n;
+    }
+    parsed.host = host;
+    return parsed;
+}
+
+MqttBridge::MqttBridge(DisplayService &service, Options options, Log log, QObject *parent)
+    : QObject(parent), m_service(service), m_options(std::move(options)), m_topics(m_options.name),
+      m_log(std::move(log)) {}
+
+MqttBridge::~MqttBridge() { Stop(); }
+
+std::string MqttBridge::Start() {
+    mosquitto_lib_init();
+    const std::string id = "orvaned-" + m_options.name;
+    m_client = mosquitto_new(id.c_str(), true, this);
+    if (m_client == nullptr)
+        return "can't make an MQTT client: " + std::string(std::strerror(errno));
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // Publishing from the service's thread while the network thread loops.
+    mosquitto_threaded_set(m_client, true);
+    mosquitto_will_set_v5(m_client, m_topics.state.c_str(), 7, "offline", kQos, true, nullptr);
+    if (!m_options.user.empty())
+        mosquitto_username_pw_set(m_client, m_options.user.c_str(),
+                                  m_options.password.empty() ? nullptr
+                                                             : m_options.password.c_str());
+    if (m_options.url.tls) {
+        const char *file = m_options.caFile.empty() ? nullptr : m_options.caFile.c_str();
+        const char *folder = file == nullptr ? "/etc/ssl/certs" : nullptr;
+        if (const int rc = mosquitto_tls_set(m_client, file, folder, nullptr, nullptr, nullptr);
+            rc != MOSQ_ERR_SUCCESS)
+            return "can't use TLS with " + (file ? m_options.caFile : folder) + ": " + Reason(rc);
+    }
+    mosquitto_connect_v5_callback_set(
+        m_client, [](mosquitto *m, void *self, int rc, int flags, const mosquitto_property *p) {
+            OnConnect(m, self, rc, flags, p);
+        });
+    mosquitto_disconnect_v5_callback_set(
+        m_client, [](mosquitto *m, void *self, int rc, const mosquitto_property *p) {
+            OnDisconnect(m, self, rc, p);
+        });
+    mosquitto_message_v5_callback_set(
+        m_client, [](mosquitto *m, void *self, const mosquitto_message *message,
+                     const mosquitto_property *p) { OnMessage(m, self, message, p); });
+    m_service.OnShowing([this](const MessageSchedule::Showing &showing) { Showing(showing); });
+    m_thread = std::thread([this] { Run(); });
+    return {};
+}
+
+void MqttBridge::Stop() {
+    if (m_client == nullptr)
+        return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_online)
+        Publish(m_topics.state, "offline", true);
+    // Queues the goodbye, which wakes the network thread out of its wait.
+    mosquitto_disconnect(m_client);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_service.OnShowing({});
+    mosquitto_destroy(m_client);
+    m_client = nullptr;
+    m_online = false;
+    mosquitto_lib_cleanup();
+}
+
+bool MqttBridge::WaitUnlessStopping(std::chrono::seconds time) {
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_for(lock, time, [this] { return m_stopping; });
+}
+
+void MqttBridge::Run() {
+    const std::string url = (m_options.url.tls ? "mqtts://" : "mqtt://") + m_options.url.host +
+                            ":" + std::to_string(m_options.url.port);
+    std::chrono::seconds retry = kFirstRetry;
+    bool first = true;
+    bool reported = false;
+    while (true) {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                break;
+            m_accepted = false;
+        }
+        int rc = first
+                     ? mosquitto_connect_bind_async(m_client, m_options.url.host.c_str(),
+                                                    m_options.url.port, kKeepAliveSeconds, nullptr)
+                     : mosquitto_reconnect_async(m_client);
+        first = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                break;
+        }
+        while (rc == MOSQ_ERR_SUCCESS)
+            rc = mosquitto_loop(m_client, kLoopMs, 1);
+        bool accepted = false;
+        bool stopping = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            accepted = m_accepted;
+            stopping = m_stopping;
+        }
+        if (stopping)
+            break;
+        if (accepted) {
+            retry = kFirstRetry;
+            reported = false;
+        }
+        if (!reported && !accepted) {
+            LogSoon("can't reach the broker at " + url + ": " + Reason(rc) +
+                    "; trying again, at most every " + std::to_string(kLongestRetry.count()) +
+                    " s");
+            reported = true;
+        }
+        if (!WaitUnlessStopping(retry))
+            break;
+        retry = std::min(retry * 2, kLongestRetry);
+    }
+}
+
+void MqttBridge::OnConnect(mosquitto *, void *self, int rc, int, const void *) {
+    auto *bridge = static_cast<MqttBridge *>(self);
+    if (rc != 0) {
+        bridge->LogSoon("the broker refused the connection: " +
+                        std::string(mosquitto_reason_string(rc)));
+        return;
+    }
+    {
+        const std::lock_guard lock(bridge->m_mutex);
+        bridge->m_accepted = true;
+    }
+    QMetaObject::invokeMethod(
+        bridge, [bridge] { bridge->Connected(); }, Qt::QueuedConnection);
+}
+
+void MqttBridge::OnDisconnect(mosquitto *, void *self, int rc, const void *) {
+    auto *bridge = static_cast<MqttBridge *>(self);
+    bool accepted = false;
+    {
+        const std::lock_guard lock(bridge->m_mutex);
+        accepted = bridge->m_accepted && !bridge->m_stopping;
+    }
+    if (!accepted)
+        return;
+    QMetaObject::invokeMethod(
+        bridge,
+        [bridge, rc] {
+            bridge->m_online = false;
+            bridge->m_log("mqtt: lost the broker: " + std::string(mosquitto_reason_string(rc)) +
+                          "; connecting again");
+        },
+        Qt::QueuedConnection);
+}
+
+void MqttBridge::OnMessage(mosquitto *, void *self, const mosquitto_message *message,
+                           const void *) {
+    auto *bridge = static_cast<MqttBridge *>(self);
+    std::string topic = message->topic;
+    const auto size = static_cast<std::size_t>(message->payloadlen);
+    if (size > kMaxMqttPayload) {
+        // Not copied: only its size is kept.
+        QMetaObject::invokeMethod(
+            bridge,
+            [bridge, topic, size] {
+                bridge->Drop(topic, "a payload of " + std::to_string(size) +
+                                        " bytes, past the limit of " +
+                                        std::to_string(kMaxMqttPayload));
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    std::string payload(static_cast<const char *>(message->payload), size);
+    const bool retained = message->retain;
+    QMetaObject::invokeMethod(
+        bridge,
+        [bridge, topic = std::move(topic), payload = std::move(payload), retained] {
+            bridge->Arrived(topic, payload, retained);
+        },
+        Qt::QueuedConnection);
+}
+
+void MqttBridge::LogSoon(std::string line) {
+    QMetaObject::invokeMethod(
+        this, [this, line = std::move(line)] { m_log("mqtt: " + line); }, Qt::QueuedConnection);
+}
+
+void MqttBridge::Connected() {
+    m_log("mqtt: connected to " + std::string(m_options.url.tls ? "mqtts://" : "mqtt://") +
+          m_options.url.host + ":" + std::to_string(m_options.url.port) + " as " + m_topics.base);
+    // The message topic's retained payload is the standing content, so its flag must reach us as
+    // published; a retained withdraw or clear would act at every connection, so those topics send
+    // none of theirs.
+    mosquitto_subscribe_v5(m_client, nullptr, m_topics.message.c_str(), kQos,
+                           MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+    for (const std::string *topic : {&m_topics.withdraw, &m_topics.clear})
+        mosquitto_subscribe_v5(m_client, nullptr, topic->c_str(), kQos,
+                               MQTT_SUB_OPT_SEND_RETAIN_NEVER, nullptr);
+    Publish(m_topics.state, "online", true);
+    m_online = true;
+    for (const Announcement &announcement :
+         DiscoveryAnnouncements(m_options.name, m_options.version))
+        Publish(announcement.topic, announcement.payload, true);
+    if (!m_showing.empty())
+        Publish(m_topics.showing, m_showing, true);
+}
+
+void MqttBridge::Publish(const std::string &topic, const std::string &payload, bool retain) {
+    mosquitto_publish_v5(m_client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                         payload.data(), kQos, retain, nullptr);
+}
+
+void MqttBridge::Drop(const std::string &topic, const std::string &why) {
+    m_log("mqtt: dropped what came on " + topic + ": " + why);
+}
+
+void MqttBridge::Arrived(const std::string &topic, const std::string &payload, bool retained) {
+    if (topic == m_topics.message) {
+        ArrivedMessage(payload, retained);
+        return;
+    }
+    ServiceRequest request;
+    if (topic == m_topics.clear) {
+        request.kind = RequestKind::Clear;
+    } else if (topic == m_topics.withdraw) {
+        std::string_view id = payload;
+        while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' '))
+            id.remove_suffix(1);
+        if (!ValidMessageId(id)) {
+            Drop(topic, "not a message id");
+            return;
+        }
+        request.kind = RequestKind::Withdraw;
+        request.id = id;
+    } else {
+        return;
+    }
+    if (const std::string reply = m_service.Submit(kWho, request); !reply.starts_with("ok"))
+        Drop(topic, reply);
+}
+
+void MqttBridge::ArrivedMessage(const std::string &payload, bool retained) {
+    if (retained && payload.empty()) {
+        // The standing content was taken off the broker.
+        ServiceRequest withdraw{RequestKind::Withdraw, {}, m_standingId};
+        m_service.Submit(kWho, withdraw);
+        return;
+    }
+    MqttPost parsed = ParseMessagePayload(payload, retained);
+    if (!parsed.error.empty()) {
+        Drop(m_topics.message, parsed.error);
+        return;
+    }
+    const std::string text = parsed.post.text;
+    const ServiceRequest request{RequestKind::Post, std::move(parsed.post), {}};
+    const std::string reply = m_service.Submit(kWho, request, parsed.frameLines);
+    if (!reply.starts_with("ok id=")) {
+        Drop(m_topics.message, reply);
+        return;
+    }
+    const std::string id = reply.substr(6, reply.find(' ', 6) - 6);
+    // The old standing content goes once the new one is queued, so the display never goes dark
+    // in between.
+    if (retained && id != m_standingId) {
+        m_service.Submit(kWho, {RequestKind::Withdraw, {}, m_standingId});
+        m_standingId = id;
+    }
+    m_texts[id] = text;
+    // Bounded by the queue: texts of messages gone are let go.
+    const std::vector<MessageSchedule::Queued> queue = m_service.Schedule().Queue();
+    std::erase_if(m_texts, [&](const auto &entry) {
+        return std::none_of(queue.begin(), queue.end(),
+                            [&](const MessageSchedule::Queued &q) { return q.id == entry.first; });
+    });
+    // A message posted again under its id shows new text.
+    if (id == m_showingId)
+        ShowingSoon();
+}
+
+void MqttBridge::Showing(const MessageSchedule::Showing &showing) {
+    // Called at every frame: only a change of message is looked into, and only once the request
+    // under way is done (its text known, a replaced standing content withdrawn).
+    if (showing.id != m_showingId)
+        ShowingSoon();
+}
+
+void MqttBridge::ShowingSoon() {
+    if (m_showingDue)
+        return;
+    m_showingDue = true;
+    QMetaObject::invokeMethod(this, &MqttBridge::PublishShowing, Qt::QueuedConnection);
+}
+
+void MqttBridge::PublishShowing() {
+    m_showingDue = false;
+    m_showingId = m_service.Schedule().ShowingNow().id;
+    std::string priority;
+    if (!m_showingId.empty())
+        for (const MessageSchedule::Queued &queued : m_service.Schedule().Queue())
+            if (queued.id == m_showingId)
+                priority = PriorityName(queued.priority);
+    const auto text = m_texts.find(m_showingId);
+    std::string payload =
+        ShowingPayload(m_showingId, priority, text == m_texts.end() ? "" : text->second);
+    if (payload == m_showing)
+        return;
+    m_showing = std::move(payload);
+    if (m_online)
+        Publish(m_topics.showing, m_showing, true);
+}
