@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int kQos = 1;
+// What shows changes with every message, and the broker's PUBACK of it, left unacknowledged by
+// our delayed ACK, would hold the broker's next message to us behind Nagle's algorithm for up to
+// 40 ms; retained and published again at each connection, it needs no acknowledgement.
+constexpr int kShowingQos = 0;
 constexpr int kKeepAliveSeconds = 60;
 // mosquitto_loop sleeps at most this long; the keep-alive's pings are sent when it wakes, well
 // before the broker gives up at one and a half keep-alives.
@@ -83,6 +87,8 @@ std::string MqttBridge::Start() {
     if (m_client == nullptr)
         return "can't make an MQTT client: " + std::string(std::strerror(errno));
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    // A PUBACK or a state held back by Nagle's algorithm waits for the broker's delayed ACK.
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     // Publishing from the service's thread while the network thread loops.
     mosquitto_threaded_set(m_client, true);
     mosquitto_will_set_v5(m_client, m_topics.state.c_str(), 7, "offline", kQos, true, nullptr);
@@ -272,12 +278,13 @@ void MqttBridge::Connected() {
          DiscoveryAnnouncements(m_options.name, m_options.version))
         Publish(announcement.topic, announcement.payload, true);
     if (!m_showing.empty())
-        Publish(m_topics.showing, m_showing, true);
+        Publish(m_topics.showing, m_showing, true, kShowingQos);
 }
 
-void MqttBridge::Publish(const std::string &topic, const std::string &payload, bool retain) {
+void MqttBridge::Publish(const std::string &topic, const std::string &payload, bool retain,
+                         int qos) {
     mosquitto_publish_v5(m_client, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                         payload.data(), kQos, retain, nullptr);
+                         payload.data(), qos, retain, nullptr);
 }
 
 void MqttBridge::Drop(const std::string &topic, const std::string &why) {
@@ -376,5 +383,5 @@ void MqttBridge::PublishShowing() {
         return;
     m_showing = std::move(payload);
     if (m_online)
-        Publish(m_topics.showing, m_showing, true);
+        Publish(m_topics.showing, m_showing, true, kShowingQos);
 }

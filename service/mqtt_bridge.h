@@ -85,7 +85,7 @@ private:
     void Showing(const MessageSchedule::Showing &showing);
     void ShowingSoon();
     void PublishShowing();
-    void Publish(const std::string &topic, const std::string &payload, bool retain);
+    void Publish(const std::string &topic, const std::string &payload, bool retain, int qos = 1);
     void Drop(const std::string &topic, const std::string &why);
     // Logs from any thread, through the object's.
     void LogSoon(std::string line);
