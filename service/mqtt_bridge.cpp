@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 #include <mosquitto.h>
@@ -157,6 +158,7 @@ void MqttBridge::Run() {
             if (m_stopping)
                 break;
             m_accepted = false;
+            m_refusal.clear();
         }
         int rc = first
                      ? mosquitto_connect_bind_async(m_client, m_options.url.host.c_str(),
@@ -172,10 +174,12 @@ void MqttBridge::Run() {
             rc = mosquitto_loop(m_client, kLoopMs, 1);
         bool accepted = false;
         bool stopping = false;
+        std::string refusal;
         {
             const std::lock_guard lock(m_mutex);
             accepted = m_accepted;
             stopping = m_stopping;
+            refusal = std::exchange(m_refusal, {});
         }
         if (stopping)
             break;
@@ -184,9 +188,10 @@ void MqttBridge::Run() {
             reported = false;
         }
         if (!reported && !accepted) {
-            LogSoon("can't reach the broker at " + url + ": " + Reason(rc) +
-                    "; trying again, at most every " + std::to_string(kLongestRetry.count()) +
-                    " s");
+            LogSoon(
+                (refusal.empty() ? "can't reach the broker at " + url + ": " + Reason(rc)
+                                 : "the broker at " + url + " refused the connection: " + refusal) +
+                "; trying again, at most every " + std::to_string(kLongestRetry.count()) + " s");
             reported = true;
         }
         if (!WaitUnlessStopping(retry))
@@ -197,15 +202,13 @@ void MqttBridge::Run() {
 
 void MqttBridge::OnConnect(mosquitto *, void *self, int rc, int, const void *) {
     auto *bridge = static_cast<MqttBridge *>(self);
-    if (rc != 0) {
-        bridge->LogSoon("the broker refused the connection: " +
-                        std::string(mosquitto_reason_string(rc)));
-        return;
-    }
     {
         const std::lock_guard lock(bridge->m_mutex);
-        bridge->m_accepted = true;
+        bridge->m_accepted = rc == 0;
+        bridge->m_refusal = rc == 0 ? "" : mosquitto_reason_string(rc);
     }
+    if (rc != 0)
+        return;
     QMetaObject::invokeMethod(
         bridge, [bridge] { bridge->Connected(); }, Qt::QueuedConnection);
 }

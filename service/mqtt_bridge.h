@@ -101,6 +101,8 @@ private:
     bool m_stopping = false;
     // Set on the network thread when the broker took the connection.
     bool m_accepted = false;
+    // Why the broker refused the last connection, when it did.
+    std::string m_refusal;
     // On the object's thread: whether online was published on the connection now.
     bool m_online = false;
     // The id the standing content was posted under.

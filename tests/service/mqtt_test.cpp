@@ -4,6 +4,7 @@
 #include "core/service_protocol.h"
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,11 +36,13 @@ protected:
     }
 
     // orvaned on the broker as NAME "shop", and online there.
-    void Start() {
-        m_service = std::make_unique<ChildProcess>(
-            kService, std::vector<std::string>{"--port", m_pty.Device(), "--socket",
-                                               m_folder / "orvaned.sock", "--no-state", "--mqtt",
-                                               m_broker->Url(), "--name", "shop"});
+    void Start(const std::vector<std::string> &extra = {}) {
+        std::vector<std::string> args = {
+            "--port",     m_pty.Device(), "--socket",      m_folder / "orvaned.sock",
+            "--no-state", "--mqtt",       m_broker->Url(), "--name",
+            "shop"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_service = std::make_unique<ChildProcess>(kService, args);
         ASSERT_TRUE(m_broker->Await(Topic("state"), "online"));
     }
     // Ends orvaned with SIGTERM; its log.
@@ -158,6 +162,33 @@ TEST_F(MqttTest, TheStateReadsOfflineAfterAStopAndAfterSigkill) {
     EXPECT_TRUE(m_broker->Await(Topic("state"), "offline"));
 }
 
+TEST_F(MqttTest, ABrokerThatWantsALoginGetsTheUserAndThePasswordFromItsFileAndNothingShowsIt) {
+    const std::string password = "s3cret-Word";
+    m_broker = std::make_unique<MosquittoBroker>(MosquittoBroker::Login{"orvane", password});
+    const std::string file = m_folder / "password";
+    WriteFile(file, password + "\n");
+    Start({"--mqtt-user", "orvane", "--mqtt-password-file", file});
+    ASSERT_TRUE(Publish("LOGGED"));
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("LOGGED")));
+    EXPECT_EQ(Finish().find(password), std::string::npos);
+
+    // A wrong password is refused, said once, and the service serves its socket all the same.
+    WriteFile(file, "wrong\n");
+    m_service = std::make_unique<ChildProcess>(
+        kService,
+        std::vector<std::string>{"--port", m_pty.Device(), "--socket", m_folder / "orvaned.sock",
+                                 "--no-state", "--mqtt", m_broker->Url(), "--name", "shop",
+                                 "--mqtt-user", "orvane", "--mqtt-password-file", file});
+    std::this_thread::sleep_for(3500ms);
+    ServiceClient client(m_folder / "orvaned.sock");
+    ASSERT_EQ(client.ReadLine(), ServiceGreeting());
+    EXPECT_TRUE(client.Request("status").starts_with("ok open "));
+    const std::string log = Finish();
+    const std::size_t refused = log.find("refused the connection: Not authorized");
+    EXPECT_NE(refused, std::string::npos) << log;
+    EXPECT_EQ(log.find("refused", refused + 1), std::string::npos) << log;
+}
+
 TEST_F(MqttTest, BadPayloadsAreDroppedWithALineEachAndTheServiceStillServes) {
     Start();
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -187,6 +218,32 @@ TEST_F(MqttTest, BadPayloadsAreDroppedWithALineEachAndTheServiceStillServes) {
         ++dropped;
     EXPECT_EQ(dropped, std::size(bad) + 1) << log;
     EXPECT_LT(log.size(), 8000u) << "each drop is one short line";
+}
+
+TEST(MqttStart, BadMqttArgumentsEndItAtOnce) {
+    ScratchFolder folder;
+    const std::string socket = folder / "s.sock";
+    const struct {
+        std::vector<std::string> args;
+        const char *says;
+    } cases[] = {
+        {{"--mqtt", "http://broker"}, "--mqtt needs mqtt://HOST[:PORT]"},
+        {{"--mqtt", "mqtt://broker:0"}, "--mqtt needs"},
+        {{"--name", "shop"}, "need --mqtt URL"},
+        {{"--mqtt", "mqtt://broker", "--name", "a/b"}, "--name needs"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-ca", "/etc/hosts"}, "--mqtt-ca is for an mqtts://"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-password-file", "/etc/hosts"}, "needs --mqtt-user"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-user", "u", "--mqtt-password-file",
+          folder / "missing"},
+         "can't read a password"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"--port", "/dev/null", "--socket", socket, "--no-state"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramResult result = RunProgram(kService, args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
 }
 
 } // namespace

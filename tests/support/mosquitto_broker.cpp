@@ -15,18 +15,40 @@ namespace {
 constexpr const char *kBroker = "/usr/sbin/mosquitto";
 constexpr const char *kPub = "/usr/bin/mosquitto_pub";
 constexpr const char *kSub = "/usr/bin/mosquitto_sub";
+constexpr const char *kPasswd = "/usr/bin/mosquitto_passwd";
 } // namespace
 
 bool MosquittoBroker::Installed() {
-    return ::access(kBroker, X_OK) == 0 && ::access(kPub, X_OK) == 0 && ::access(kSub, X_OK) == 0;
+    for (const char *program : {kBroker, kPub, kSub, kPasswd})
+        if (::access(program, X_OK) != 0)
+            return false;
+    return true;
 }
 
-MosquittoBroker::MosquittoBroker() : m_port(FreeTcpPort()) {
-    std::ofstream(m_folder / "mosquitto.conf") << "listener " << m_port << " 127.0.0.1\n"
-                                               << "allow_anonymous true\n"
-                                               << "persistence false\n"
-                                               << "log_dest stderr\n";
+MosquittoBroker::MosquittoBroker(std::optional<Login> login)
+    : m_login(std::move(login)), m_port(FreeTcpPort()) {
+    std::ofstream config(m_folder / "mosquitto.conf");
+    config << "listener " << m_port << " 127.0.0.1\n"
+           << "persistence false\n"
+           << "log_dest stderr\n";
+    if (m_login) {
+        const std::string passwords = m_folder / "passwords";
+        if (RunProgram(kPasswd, {"-c", "-b", passwords, m_login->user, m_login->password}).status !=
+            0)
+            throw std::runtime_error("mosquitto_passwd did not write " + passwords);
+        config << "allow_anonymous false\npassword_file " << passwords << "\n";
+    } else {
+        config << "allow_anonymous true\n";
+    }
+    config.close();
     Start();
+}
+
+std::vector<std::string> MosquittoBroker::ClientArgs() const {
+    std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(m_port), "-q", "1"};
+    if (m_login)
+        args.insert(args.end(), {"-u", m_login->user, "-P", m_login->password});
+    return args;
 }
 
 MosquittoBroker::~MosquittoBroker() { Stop(); }
@@ -54,8 +76,8 @@ void MosquittoBroker::Stop() {
 
 bool MosquittoBroker::Publish(const std::string &topic, const std::string &payload,
                               bool retain) const {
-    std::vector<std::string> args = {"-h", "127.0.0.1", "-p", std::to_string(m_port),
-                                     "-q", "1",         "-t", topic};
+    std::vector<std::string> args = ClientArgs();
+    args.insert(args.end(), {"-t", topic});
     // From a file, so that any bytes and any size go as they are.
     const std::string file = m_folder / "payload";
     if (payload.empty()) {
@@ -71,9 +93,9 @@ bool MosquittoBroker::Publish(const std::string &topic, const std::string &paylo
 
 std::optional<std::string> MosquittoBroker::Read(const std::string &topic,
                                                  std::chrono::seconds timeout) const {
-    const ProgramResult result =
-        RunProgram(kSub, {"-h", "127.0.0.1", "-p", std::to_string(m_port), "-q", "1", "-t", topic,
-                          "-C", "1", "-W", std::to_string(timeout.count())});
+    std::vector<std::string> args = ClientArgs();
+    args.insert(args.end(), {"-t", topic, "-C", "1", "-W", std::to_string(timeout.count())});
+    const ProgramResult result = RunProgram(kSub, args);
     if (result.status != 0 || result.out.empty())
         return std::nullopt;
     // mosquitto_sub ends each payload with a line feed.

@@ -8,9 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Debian's mosquitto broker, started by a test on a free port of 127.0.0.1 with a configuration
-// of its own (anonymous clients, no persistence), and its clients mosquitto_pub and
+// of its own (anonymous clients or one user, no persistence), and its clients mosquitto_pub and
 // mosquitto_sub to publish and read with.
 class MosquittoBroker {
 public:
@@ -20,8 +21,14 @@ public:
         "scripts/packages installs them)";
     static bool Installed();
 
+    // A user the broker lets in; with one, it lets in nobody else, and the clients here log in.
+    struct Login {
+        std::string user;
+        std::string password;
+    };
+
     // Starts the broker and waits until it listens; throws std::runtime_error when it does not.
-    MosquittoBroker();
+    explicit MosquittoBroker(std::optional<Login> login = std::nullopt);
     ~MosquittoBroker();
     MosquittoBroker(const MosquittoBroker &) = delete;
     MosquittoBroker &operator=(const MosquittoBroker &) = delete;
@@ -46,7 +53,11 @@ public:
                std::chrono::seconds timeout = std::chrono::seconds(10)) const;
 
 private:
+    // What mosquitto_pub and mosquitto_sub are given to reach the broker.
+    std::vector<std::string> ClientArgs() const;
+
     ScratchFolder m_folder;
+    std::optional<Login> m_login;
     std::uint16_t m_port = 0;
     std::unique_ptr<ChildProcess> m_process;
 };
