@@ -4,12 +4,16 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,9 @@ constexpr int kLoopMs = 20000;
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLongestRetry{30};
 constexpr const char *kWho = "mqtt";
+// The payloads handed over and not yet taken; past them a message is dropped, so a flood the
+// service cannot keep up with costs no more memory than this.
+constexpr std::size_t kMaxHandedBytes = 4 * kMaxMqttPayload;
 
 std::string Reason(int rc) {
     return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
@@ -115,6 +122,11 @@ std::string MqttBridge::Start() {
     mosquitto_message_v5_callback_set(
         m_client, [](mosquitto *m, void *self, const mosquitto_message *message,
                      const mosquitto_property *p) { OnMessage(m, self, message, p); });
+    m_wake = Descriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!m_wake.Valid())
+        return "can't make the MQTT client's wake-up: " + std::string(std::strerror(errno));
+    m_notifier = std::make_unique<QSocketNotifier>(m_wake.Get(), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &MqttBridge::TakeHanded);
     m_service.OnShowing([this](const MessageSchedule::Showing &showing) { Showing(showing); });
     m_thread = std::thread([this] { Run(); });
     return {};
@@ -127,7 +139,7 @@ void MqttBridge::Stop() {
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_wake.notify_all();
+    m_stopped.notify_all();
     if (m_online)
         Publish(m_topics.state, "offline", true);
     // Queues the goodbye, which wakes the network thread out of its wait.
@@ -135,6 +147,7 @@ void MqttBridge::Stop() {
     if (m_thread.joinable())
         m_thread.join();
     m_service.OnShowing({});
+    m_notifier.reset();
     mosquitto_destroy(m_client);
     m_client = nullptr;
     m_online = false;
@@ -143,7 +156,7 @@ void MqttBridge::Stop() {
 
 bool MqttBridge::WaitUnlessStopping(std::chrono::seconds time) {
     std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, time, [this] { return m_stopping; });
+    return !m_stopped.wait_for(lock, time, [this] { return m_stopping; });
 }
 
 void MqttBridge::Run() {
@@ -207,10 +220,8 @@ void MqttBridge::OnConnect(mosquitto *, void *self, int rc, int, const void *) {
         bridge->m_accepted = rc == 0;
         bridge->m_refusal = rc == 0 ? "" : mosquitto_reason_string(rc);
     }
-    if (rc != 0)
-        return;
-    QMetaObject::invokeMethod(
-        bridge, [bridge] { bridge->Connected(); }, Qt::QueuedConnection);
+    if (rc == 0)
+        bridge->Hand({Event::Connected});
 }
 
 void MqttBridge::OnDisconnect(mosquitto *, void *self, int rc, const void *) {
@@ -220,48 +231,76 @@ void MqttBridge::OnDisconnect(mosquitto *, void *self, int rc, const void *) {
         const std::lock_guard lock(bridge->m_mutex);
         accepted = bridge->m_accepted && !bridge->m_stopping;
     }
-    if (!accepted)
-        return;
-    QMetaObject::invokeMethod(
-        bridge,
-        [bridge, rc] {
-            bridge->m_online = false;
-            bridge->m_log("mqtt: lost the broker: " + std::string(mosquitto_reason_string(rc)) +
-                          "; connecting again");
-        },
-        Qt::QueuedConnection);
+    if (accepted)
+        bridge->Hand({Event::Lost, "", mosquitto_reason_string(rc)});
 }
 
 void MqttBridge::OnMessage(mosquitto *, void *self, const mosquitto_message *message,
                            const void *) {
     auto *bridge = static_cast<MqttBridge *>(self);
-    std::string topic = message->topic;
     const auto size = static_cast<std::size_t>(message->payloadlen);
     if (size > kMaxMqttPayload) {
         // Not copied: only its size is kept.
-        QMetaObject::invokeMethod(
-            bridge,
-            [bridge, topic, size] {
-                bridge->Drop(topic, "a payload of " + std::to_string(size) +
-                                        " bytes, past the limit of " +
-                                        std::to_string(kMaxMqttPayload));
-            },
-            Qt::QueuedConnection);
+        bridge->Hand({Event::Oversize, message->topic, "", false, size});
         return;
     }
-    std::string payload(static_cast<const char *>(message->payload), size);
-    const bool retained = message->retain;
-    QMetaObject::invokeMethod(
-        bridge,
-        [bridge, topic = std::move(topic), payload = std::move(payload), retained] {
-            bridge->Arrived(topic, payload, retained);
-        },
-        Qt::QueuedConnection);
+    bridge->Hand({Event::Message, message->topic,
+                  std::string(static_cast<const char *>(message->payload), size), message->retain,
+                  size});
 }
 
-void MqttBridge::LogSoon(std::string line) {
-    QMetaObject::invokeMethod(
-        this, [this, line = std::move(line)] { m_log("mqtt: " + line); }, Qt::QueuedConnection);
+void MqttBridge::LogSoon(std::string line) { Hand({Event::Log, "", std::move(line)}); }
+
+void MqttBridge::Hand(Event event) {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (event.kind == Event::Message && m_handedBytes + event.size > kMaxHandedBytes) {
+            ++m_overflow;
+            return;
+        }
+        m_handedBytes += event.kind == Event::Message ? event.size : 0;
+        m_handed.push_back(std::move(event));
+    }
+    const std::uint64_t one = 1;
+    // The counter cannot overflow in practice; a failed write leaves it readable all the same.
+    [[maybe_unused]] const ssize_t written = ::write(m_wake.Get(), &one, sizeof one);
+}
+
+void MqttBridge::TakeHanded() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_wake.Get(), &count, sizeof count);
+    std::deque<Event> events;
+    std::size_t overflow = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        events.swap(m_handed);
+        m_handedBytes = 0;
+        overflow = std::exchange(m_overflow, 0);
+    }
+    if (overflow != 0)
+        m_log("mqtt: dropped " + std::to_string(overflow) +
+              " messages: more came than the service could take");
+    for (const Event &event : events) {
+        switch (event.kind) {
+        case Event::Connected:
+            Connected();
+            break;
+        case Event::Lost:
+            m_online = false;
+            m_log("mqtt: lost the broker: " + event.payload + "; connecting again");
+            break;
+        case Event::Message:
+            Arrived(event.topic, event.payload, event.retained);
+            break;
+        case Event::Oversize:
+            Drop(event.topic, "a payload of " + std::to_string(event.size) +
+                                  " bytes, past the limit of " + std::to_string(kMaxMqttPayload));
+            break;
+        case Event::Log:
+            m_log("mqtt: " + event.payload);
+            break;
+        }
+    }
 }
 
 void MqttBridge::Connected() {

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "core/descriptor.h"
 #include "core/message_schedule.h"
 #include "service/display_service.h"
 #include "service/mqtt_discovery.h"
 #include "service/mqtt_payload.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,10 +42,11 @@ std::optional<MqttUrl> ParseMqttUrl(std::string_view url);
 //
 // The network runs on a thread of its own that blocks in mosquitto_loop: connecting, the TLS
 // handshake and name lookups never hold up the service's event loop, and the thread wakes only
-// for traffic and the keep-alive. What arrives is handed to the object's own thread by queued
-// calls; everything that touches the service happens there. A lost or refused connection is tried
-// again after 1 s, then twice as long each time up to 30 s; one line is logged when it is lost
-// and one when it is back.
+// for traffic and the keep-alive. What arrives is queued under a mutex, bounded in bytes, and an
+// eventfd wakes the object's own thread, which takes it; everything that touches the service
+// happens there. The object's thread publishes through libmosquitto's own locking. A lost or
+// refused connection is tried again after 1 s, then twice as long each time up to 30 s; one line is
+// logged when it is lost and one when it is back.
 class MqttBridge : public QObject {
 public:
     using Log = std::function<void(const std::string &)>;
@@ -71,7 +76,19 @@ public:
     void Stop();
 
 private:
+    // What the network thread hands over.
+    struct Event {
+        enum Kind { Connected, Lost, Message, Oversize, Log };
+        Kind kind;
+        std::string topic{};
+        // A message's payload; the reason a connection was lost; a line to log.
+        std::string payload{};
+        bool retained = false;
+        std::size_t size = 0;
+    };
+
     // On the network thread.
+    void Hand(Event event);
     void Run();
     bool WaitUnlessStopping(std::chrono::seconds time);
     static void OnConnect(mosquitto *, void *self, int rc, int flags, const void *);
@@ -79,6 +96,7 @@ private:
     static void OnMessage(mosquitto *, void *self, const mosquitto_message *message, const void *);
 
     // On the object's thread.
+    void TakeHanded();
     void Connected();
     void Arrived(const std::string &topic, const std::string &payload, bool retained);
     void ArrivedMessage(const std::string &payload, bool retained);
@@ -97,8 +115,14 @@ private:
     mosquitto *m_client = nullptr;
     std::thread m_thread;
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable m_stopped;
     bool m_stopping = false;
+    std::deque<Event> m_handed;
+    std::size_t m_handedBytes = 0;
+    // The messages dropped since the last were taken, for want of room.
+    std::size_t m_overflow = 0;
+    Descriptor m_wake{-1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
     // Set on the network thread when the broker took the connection.
     bool m_accepted = false;
     // Why the broker refused the last connection, when it did.
