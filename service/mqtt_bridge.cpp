@@ -232,7 +232,8 @@ void MqttBridge::OnDisconnect(mosquitto *, void *self, int rc, const void *) {
         accepted = bridge->m_accepted && !bridge->m_stopping;
     }
     if (accepted)
-        bridge->Hand({Event::Lost, "", mosquitto_reason_string(rc)});
+        // A reason code the broker sent, or the library's own error (the connection lost).
+        bridge->Hand({Event::Lost, "", rc >= 128 ? mosquitto_reason_string(rc) : Reason(rc)});
 }
 
 void MqttBridge::OnMessage(mosquitto *, void *self, const mosquitto_message *message,
