@@ -320,8 +320,9 @@ void MqttBridge::Connected() {
     for (const Announcement &announcement :
          DiscoveryAnnouncements(m_options.name, m_options.version))
         Publish(announcement.topic, announcement.payload, true);
-    if (!m_showing.empty())
-        Publish(m_topics.showing, m_showing, true, kShowingQos);
+    // Said anew on every connection, for a broker that kept nothing.
+    m_showing.clear();
+    PublishShowing();
 }
 
 void MqttBridge::Publish(const std::string &topic, const std::string &payload, bool retain,

@@ -65,11 +65,12 @@ protected:
 
 TEST_F(MqttTest, APublishedTextReachesTheDisplayAndTheServiceSaysWhatShows) {
     Start();
+    // What shows is said from the start.
+    EXPECT_EQ(m_broker->Read(Topic("showing")), R"({"id":null})");
     ASSERT_TRUE(Publish("HELLO"));
     EXPECT_TRUE(m_display.AwaitFrame(TextFrame("HELLO")));
-    const Json showing = Json::parse(m_broker->Read(Topic("showing")).value_or("null"));
-    EXPECT_EQ(showing.value("text", ""), "HELLO") << showing;
-    EXPECT_EQ(showing.value("priority", ""), "info") << showing;
+    EXPECT_TRUE(
+        m_broker->Await(Topic("showing"), R"({"id":"m1","priority":"info","text":"HELLO"})"));
     // A notice of static text shows for its time, and then the display is dark again.
     EXPECT_TRUE(m_display.AwaitFrame(kBlank, 8s));
     EXPECT_TRUE(m_broker->Await(Topic("showing"), R"({"id":null})"));
