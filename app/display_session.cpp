@@ -27,16 +27,31 @@ DisplaySession::DisplaySession(SerialPort &port, Document &document, QObject *pa
 std::uint32_t DisplaySession::Open(const std::string &device) {
     m_device = device;
     m_sent.reset();
-    const std::uint32_t error = ConnectDevice(m_port, device);
+    m_service.Release();
+    std::uint32_t error = 0;
+    if (IsSocketFile(device)) {
+        Disconnect(m_port);
+        error = m_service.Attach(device);
+        m_port.detectionStatus = error == 0 ? kServiceAttached + device : kServiceNotFound;
+    } else {
+        error = ConnectDevice(m_port, device);
+    }
     TellPortState();
     if (m_liveOn)
         QueueLive();
     return error;
 }
 
+void DisplaySession::Close() {
+    m_service.Release();
+    Disconnect(m_port);
+    m_sent.reset();
+    TellPortState();
+}
+
 std::optional<UploadOutcome> DisplaySession::Test() {
     const bool open = IsOpen();
-    const UploadOutcome sent = UploadFrame(m_port, m_document.Live());
+    const UploadOutcome sent = Send(m_document.Live());
     // With no open port every write fails, and that is no news.
     if (!open)
         return std::nullopt;
@@ -123,8 +138,12 @@ void DisplaySession::SendLive() {
         Stream(m_document.Live());
 }
 
+UploadOutcome DisplaySession::Send(const DotMatrixFrame &frame) {
+    return m_service.IsAttached() ? m_service.Post(frame) : UploadFrame(m_port, frame);
+}
+
 bool DisplaySession::Stream(const DotMatrixFrame &frame) {
-    const UploadOutcome sent = UploadFrame(m_port, frame);
+    const UploadOutcome sent = Send(frame);
     m_sent = frame.EncodeAll();
     if (sent == UploadOutcome{})
         return true;
@@ -146,6 +165,7 @@ void DisplaySession::SetLiveState(bool on) {
 }
 
 void DisplaySession::Disconnected() {
+    m_service.Drop();
     Disconnect(m_port);
     m_sent.reset();
     TellPortState();

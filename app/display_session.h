@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/document.h"
+#include "app/service_attachment.h"
 #include "core/playback_schedule.h"
 #include "link/display_protocol.h"
 #include "link/serial_port.h"
@@ -13,11 +14,13 @@
 #include <utility>
 
 // One display as the program holds it: its port connection (Open Port, TEST), playback of the
-// document's sequence and Live. Playback runs on a precise timer of its own, so each frame reaches
-// the display at its time whatever its duration, and moves the document's current frame with it;
-// Live sends the document's live frame when it changes. An upload of playback or Live that does
-// not go through stops playback and turns Live off before it is reported. It reports through
-// signals and shows nothing.
+// document's sequence and Live. Open Port on the display service's socket attaches to the service
+// instead of a port (ServiceAttachment): every frame then goes to the service as the window's own
+// message, and the session counts as open while attached. Playback runs on a precise timer of its
+// own, so each frame reaches the display at its time whatever its duration, and moves the
+// document's current frame with it; Live sends the document's live frame when it changes. An upload
+// of playback or Live that does not go through stops playback and turns Live off before it is
+// reported. It reports through signals and shows nothing.
 class DisplaySession : public QObject {
     Q_OBJECT
 
@@ -28,16 +31,29 @@ public:
 
     DisplaySession(SerialPort &port, Document &document, QObject *parent = nullptr);
 
-    // Open Port: connects device (ConnectDevice) and forgets what was sent. Returns its error
-    // number, 0 when the port is open.
+    // Text of the detection status while attached to the service, and when that failed.
+    static constexpr const char *kServiceAttached = "Service attached : ";
+    static constexpr const char *kServiceNotFound = "service not found";
+
+    // Open Port: withdraws from the service it was attached to, then, for device naming a socket
+    // (IsSocketFile), closes the port and attaches to the service there with the detection status
+    // kServiceAttached and the socket, or kServiceNotFound; otherwise connects device
+    // (ConnectDevice). Forgets what was sent. Returns the error number, 0 when the port is open or
+    // the service attached.
     std::uint32_t Open(const std::string &device);
-    bool IsOpen() const { return StateOf(m_port.handle) == PortState::Open; }
+    bool IsOpen() const {
+        return StateOf(m_port.handle) == PortState::Open || m_service.IsAttached();
+    }
+    bool IsAttached() const { return m_service.IsAttached(); }
+    // Lets go of the display: withdraws the window's message from the service, or closes the
+    // port (Disconnect). Playback and Live go on, sending nothing, as with a port that closed.
+    void Close();
     // The device of the last Open Port.
     const std::string &Device() const { return m_device; }
     const SerialPort &Port() const { return m_port; }
 
-    // TEST: sends the live frame. Nothing when no port was open; otherwise what the upload did. A
-    // device found gone is disconnected first.
+    // TEST: sends the live frame. Nothing when no port was open; otherwise what the upload (or
+    // the post to the service) did. A device or service found gone is disconnected first.
     std::optional<UploadOutcome> Test();
 
     // Play: from the current frame, or without Loop from the first when the current one is the
@@ -79,6 +95,8 @@ private:
     void AwaitNextStep();
     void QueueLive();
     void SendLive();
+    // Sends frame to the service when attached, otherwise to the port.
+    UploadOutcome Send(const DotMatrixFrame &frame);
     // Sends frame for playback or Live; on failure stops both and says so. Returns whether it
     // went through.
     bool Stream(const DotMatrixFrame &frame);
@@ -100,4 +118,5 @@ private:
     QTimer m_liveTimer;
     std::optional<ColumnSequence> m_sent;
     std::optional<bool> m_toldOpen;
+    ServiceAttachment m_service;
 };

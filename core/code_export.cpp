@@ -65,10 +65,17 @@ struct Style {
     std::string durationsHead; // the durations' definition up to its opening bracket
 };
 
+// "[n]", appended rather than prefixed: GCC 12 sees a false overlap in "[" + std::string.
+std::string Bound(std::size_t n) {
+    std::string bound = "[";
+    bound += std::to_string(n);
+    bound += ']';
+    return bound;
+}
+
 Style StyleOf(const CodeLayout &layout, const std::string &name, std::size_t count) {
-    const std::string bounds =
-        "[" + std::to_string(count) + "][" + std::to_string(WordsPerFrame(layout)) + "]";
-    const std::string countBound = "[" + std::to_string(count) + "]";
+    const std::string bounds = Bound(count) + Bound(WordsPerFrame(layout));
+    const std::string countBound = Bound(count);
     switch (layout.language) {
     case CodeLanguage::Arduino:
         return {"/* ",
@@ -194,7 +201,11 @@ std::string JsonText(const Sequence &sequence, const CodeLayout &layout, const s
         const std::vector<std::uint64_t> words = FrameWords(sequence.At(i).frame, layout);
         for (std::size_t k = 0; k < words.size(); ++k) {
             text += k == 0 ? "" : ", ";
-            text += quoted ? "\"" + Word(words[k], layout) + "\"" : Word(words[k], layout);
+            if (quoted)
+                text += '"';
+            text += Word(words[k], layout);
+            if (quoted)
+                text += '"';
         }
         text += i + 1 < sequence.Count() ? "],\n" : "]\n";
     }

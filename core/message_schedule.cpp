@@ -112,6 +112,14 @@ void MessageSchedule::SetMinimumTurn(Clock::duration minimum) {
     m_minimumTurn = std::max(minimum, Clock::duration::zero());
 }
 
+bool MessageSchedule::SetCapacity(std::size_t capacity) {
+    CatchUp();
+    if (capacity == 0 || m_entries.size() > capacity)
+        return false;
+    m_capacity = capacity;
+    return true;
+}
+
 MessageSchedule::Showing MessageSchedule::ShowingNow() {
     CatchUp();
     const Entry &shown = Shown();

@@ -171,6 +171,9 @@ public:
     // How long a turn lasts at least (see above); a time below zero counts as zero. Takes effect
     // for the turn under way too.
     void SetMinimumTurn(Clock::duration minimum);
+    // Holds at most capacity messages from now on. Returns false, changing nothing, when more
+    // than that are queued now (after the lives and expiries due) or capacity is 0.
+    bool SetCapacity(std::size_t capacity);
 
     // What shows at the clock's time now, and when that changes.
     Showing ShowingNow();

@@ -11,6 +11,7 @@ namespace {
 
 int g_stopPipe[2] = {-1, -1};
 volatile std::sig_atomic_t g_stopSignal = 0;
+int g_reloadPipe[2] = {-1, -1};
 
 void OnStopSignal(int signal) {
     const int saved = errno;
@@ -18,6 +19,12 @@ void OnStopSignal(int signal) {
         g_stopSignal = signal;
     // The pipe is non-blocking: once it holds a byte, further ones may be dropped.
     [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], "", 1);
+    errno = saved;
+}
+
+void OnReloadSignal(int) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = ::write(g_reloadPipe[1], "", 1);
     errno = saved;
 }
 
@@ -41,7 +48,29 @@ void CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (const int signal : kStopSignals)
-        ::sigaction(signal, &action, nullptr);
+        if (signal != SIGHUP || g_reloadPipe[0] < 0)
+            ::sigaction(signal, &action, nullptr);
+}
+
+void CatchReloadSignal() {
+    if (g_reloadPipe[0] >= 0 || ::pipe2(g_reloadPipe, O_NONBLOCK | O_CLOEXEC) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnReloadSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted: a reload must not cut a read or a write short, as a stop does.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+int ReloadDescriptor() { return g_reloadPipe[0]; }
+
+bool TakeReloadRequest() {
+    bool any = false;
+    char bytes[64];
+    while (::read(g_reloadPipe[0], bytes, sizeof bytes) > 0)
+        any = true;
+    return any;
 }
 
 int StopDescriptor() { return g_stopPipe[0]; }

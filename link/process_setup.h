@@ -18,8 +18,17 @@ void PrepareProcess();
 // Catches SIGINT, SIGTERM and SIGHUP. The handler only records the first signal and writes a byte
 // to a self-pipe; the program notices it and ends through its clean-up. The handlers do not
 // restart interrupted calls, so a write blocked on a stalled output returns. Calls after the
-// first do nothing.
+// first do nothing. After CatchReloadSignal, SIGHUP is left to it.
 void CatchStopSignals();
+
+// For a resident program, SIGHUP asks for its settings to be read again instead of ending it:
+// the handler writes a byte to a second self-pipe, whose read end ReloadDescriptor gives (-1
+// before the call). Call it before CatchStopSignals. Calls after the first do nothing.
+void CatchReloadSignal();
+int ReloadDescriptor();
+// Whether a SIGHUP came since the last call; reads the reload pipe empty, so that a burst of
+// them is one reload.
+bool TakeReloadRequest();
 
 // The read end of the self-pipe, readable from the first stop signal on (its byte is never read
 // back); -1 before CatchStopSignals. ReadPort and WritePort end their waits when it is readable.

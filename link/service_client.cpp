@@ -4,11 +4,13 @@
 #include "link/process_setup.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,21 +25,30 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
     return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 
-// Waits until fd is ready for events, a stop signal came or the deadline passed.
-std::string Await(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+// Waits until fd is ready for events, a stop signal came or the deadline passed; 0 when ready,
+// otherwise the error number that says why not.
+int Await(int fd, short events, std::chrono::steady_clock::time_point deadline) {
     while (true) {
         pollfd watch[2] = {{fd, events, 0}, {StopDescriptor(), POLLIN, 0}};
         const int ready = ::poll(watch, StopDescriptor() >= 0 ? 2 : 1, MsLeft(deadline));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0)
-            return std::strerror(errno);
+            return errno;
         if (StopSignal() != 0)
-            return "stopped by a signal";
+            return EINTR;
         if (ready == 0)
-            return "the service did not answer in time";
-        return {};
+            return ETIMEDOUT;
+        return 0;
     }
+}
+
+std::string AwaitFailure(int error) {
+    if (error == EINTR)
+        return "stopped by a signal";
+    if (error == ETIMEDOUT)
+        return "the service did not answer in time";
+    return std::strerror(error);
 }
 
 } // namespace
@@ -47,54 +58,72 @@ ServiceConnection::~ServiceConnection() {
         ::close(m_fd);
 }
 
+std::string ServiceConnection::Fail(int error, std::string why) {
+    m_error = error;
+    return why;
+}
+
 std::string ServiceConnection::Open(const std::string &path, std::chrono::milliseconds timeout) {
+    m_error = 0;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path)
-        return "a socket path holds 1 to " + std::to_string(sizeof address.sun_path - 1) + " bytes";
+        return Fail(path.empty() ? ENOENT : ENAMETOOLONG,
+                    "a socket path holds 1 to " + std::to_string(sizeof address.sun_path - 1) +
+                        " bytes");
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (m_fd < 0)
-        return std::strerror(errno);
+        return Fail(errno, std::strerror(errno));
     // A local connect completes at once or fails; EAGAIN only for a full backlog.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         const int error = errno;
         ::close(m_fd);
         m_fd = -1;
-        return error == ENOENT || error == ECONNREFUSED
-                   ? std::string("no service listens there (") + std::strerror(error) + ")"
-                   : std::strerror(error);
+        return Fail(error,
+                    error == ENOENT || error == ECONNREFUSED
+                        ? std::string("no service listens there (") + std::strerror(error) + ")"
+                        : std::strerror(error));
     }
     std::string greeting;
-    if (std::string error = ReadLine(greeting, deadline); !error.empty())
-        return error;
-    const std::optional<int> version = ParseServiceGreeting(greeting);
-    if (!version)
-        return greeting.starts_with("error ") ? "the service refused: " + greeting.substr(6)
-                                              : "what answers there is no orvaned";
-    if (*version != kServiceProtocolVersion)
-        return "the service speaks version " + std::to_string(*version) + ", not " +
-               std::to_string(kServiceProtocolVersion);
-    return {};
+    std::string error = ReadLine(greeting, deadline);
+    if (error.empty()) {
+        const std::optional<int> version = ParseServiceGreeting(greeting);
+        if (!version)
+            error =
+                Fail(greeting.starts_with("error ") ? EBUSY : EPROTO,
+                     greeting.starts_with("error ") ? "the service refused: " + greeting.substr(6)
+                                                    : "what answers there is no orvaned");
+        else if (*version != kServiceProtocolVersion)
+            error = Fail(EPROTO, "the service speaks version " + std::to_string(*version) +
+                                     ", not " + std::to_string(kServiceProtocolVersion));
+    }
+    if (!error.empty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_in.clear();
+    }
+    return error;
 }
 
 std::string ServiceConnection::Exchange(std::string_view text, std::string &reply,
                                         std::chrono::milliseconds timeout) {
+    m_error = 0;
     if (m_fd < 0)
-        return "not connected";
+        return Fail(ENOTCONN, "not connected");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!text.empty()) {
         const ssize_t sent = ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && errno == EAGAIN) {
-            if (std::string error = Await(m_fd, POLLOUT, deadline); !error.empty())
-                return error;
+            if (const int error = Await(m_fd, POLLOUT, deadline); error != 0)
+                return Fail(error, AwaitFailure(error));
             continue;
         }
         if (sent < 0)
-            return std::string("can't send: ") + std::strerror(errno);
+            return Fail(errno, std::string("can't send: ") + std::strerror(errno));
         text.remove_prefix(static_cast<std::size_t>(sent));
     }
     return ReadLine(reply, deadline);
@@ -109,17 +138,29 @@ std::string ServiceConnection::ReadLine(std::string &line,
             return {};
         }
         if (m_in.size() > kMaxReply)
-            return "the service's reply is too long";
-        if (std::string error = Await(m_fd, POLLIN, deadline); !error.empty())
-            return error;
+            return Fail(EPROTO, "the service's reply is too long");
+        if (const int error = Await(m_fd, POLLIN, deadline); error != 0)
+            return Fail(error, AwaitFailure(error));
         char buffer[4096];
         const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0)
-            return std::string("can't read: ") + std::strerror(errno);
+            return Fail(errno, std::string("can't read: ") + std::strerror(errno));
         if (got == 0)
-            return "the service closed the connection";
+            return Fail(ECONNRESET, "the service closed the connection");
         m_in.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+std::string ServiceSocketPath() {
+    if (const char *service = std::getenv("ORVANE_SERVICE"); service && *service)
+        return service;
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    return DefaultServiceSocket(runtime == nullptr ? "" : runtime);
+}
+
+bool IsSocketFile(const std::string &path) {
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
 }

@@ -17,7 +17,7 @@ public:
 
     // Connects to the socket at path and reads its greeting. Returns an empty string when a
     // service of this protocol's version answered, otherwise why not (the connection then
-    // closed).
+    // closed, LastError saying it as a number).
     std::string Open(const std::string &path,
                      std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
@@ -26,9 +26,28 @@ public:
     std::string Exchange(std::string_view text, std::string &reply,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+    bool IsOpen() const { return m_fd >= 0; }
+    // Why the last Open or Exchange failed, as an error number: the errno of the call that
+    // failed, ETIMEDOUT for no answer in time, EINTR for a stop signal, ECONNRESET for a service
+    // that closed the connection, EPROTO for an answer that is no orvaned of this version or a
+    // reply too long; 0 after a success.
+    int LastError() const { return m_error; }
+
 private:
     std::string ReadLine(std::string &line, std::chrono::steady_clock::time_point deadline);
 
+    // Sets LastError and gives why back.
+    std::string Fail(int error, std::string why);
+
     int m_fd = -1;
     std::string m_in;
+    int m_error = 0;
 };
+
+// The socket of the service that a program of ours reaches when told nothing else:
+// ORVANE_SERVICE's value when it is set and not empty, otherwise DefaultServiceSocket of
+// XDG_RUNTIME_DIR (empty when that is unset too).
+std::string ServiceSocketPath();
+
+// Whether path names a socket now, through symbolic links; a terminal never is one.
+bool IsSocketFile(const std::string &path);

@@ -52,7 +52,7 @@ _orvane_cli() {
         mapfile -t COMPREPLY < <(compgen -W 'c arduino python json binary' -- "$cur")
         return
         ;;
-    -o | --output)
+    -o | --output | --follow)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
@@ -64,7 +64,7 @@ _orvane_cli() {
         return
         ;;
     ticker)
-        mapfile -t COMPREPLY < <(compgen -W "--latest --right --speed $post" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "--latest --right --speed --follow $post" -- "$cur")
         return
         ;;
     withdraw | list | status)

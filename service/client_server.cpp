@@ -72,6 +72,7 @@ std::string ClientServer::Listen(const std::string &path) {
         ::unlink(path.c_str());
         return Failure("listen on", path, error);
     }
+    StopListening();
     m_device = existing.st_dev;
     m_inode = existing.st_ino;
     m_path = path;
@@ -84,6 +85,10 @@ std::string ClientServer::Listen(const std::string &path) {
 void ClientServer::Close() {
     while (!m_clients.empty())
         Remove(m_clients.begin()->first, Gone::Dropped);
+    StopListening();
+}
+
+void ClientServer::StopListening() {
     m_accepter.reset();
     if (!m_listener.Valid())
         return;

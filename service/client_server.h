@@ -50,11 +50,16 @@ public:
 
     // Listens on path with the socket file's mode 0660. A file left there by a service that is
     // gone (a socket nobody accepts on) is replaced; a live socket or another kind of file is
-    // not. Returns an empty string on success, or why it failed.
+    // not. Returns an empty string on success, or why it failed. Already listening, the server
+    // moves to the new path once it listens there (its clients stay, the old socket file goes);
+    // when it fails, it goes on listening where it did.
     std::string Listen(const std::string &path);
     // Closes every client and the socket, and removes the socket file when it is still the one
     // Listen made.
     void Close();
+    // The limits from now on: clients already connected past a lower number of clients stay.
+    void SetLimits(Limits limits) { m_limits = limits; }
+    const Limits &CurrentLimits() const { return m_limits; }
 
     // Queues line and a line feed for the client; drops the client when what it has not read
     // would pass the output limit. Nothing for a client that is gone.
@@ -74,6 +79,8 @@ private:
     };
 
     void Accept();
+    // Closes the listening socket and removes its file when it is still the one Listen made.
+    void StopListening();
     void Read(Client client);
     void Flush(Client client);
     // Hands the whole lines of the client's input on; false when the client went meanwhile.

@@ -6,6 +6,7 @@
 #include "core/printable_text.h"
 #include "core/schedule_state.h"
 #include "core/sequence_file.h"
+#include "service/service_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,7 +54,7 @@ std::string_view PostResultReason(MessageSchedule::PostResult result) {
 DisplayService::DisplayService(SerialPort &port, std::string device, Options options, Log log,
                                QObject *parent)
     : QObject(parent), m_log(std::move(log)),
-      m_schedule(options.capacity, &MessageSchedule::Clock::now),
+      m_schedule(options.capacity > 0 ? options.capacity : 1, &MessageSchedule::Clock::now),
       m_player(port, std::move(device), m_schedule, m_log),
       m_server(options.limits,
                {
@@ -81,20 +82,108 @@ DisplayService::DisplayService(SerialPort &port, std::string device, Options opt
     m_clockTimer.setSingleShot(true);
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, &DisplayService::TickClocks);
-    m_statePath = options.statePath;
+    m_options = std::move(options);
+    m_schedule.SetMinimumTurn(m_options.minimumTurn);
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &DisplayService::Save);
+    // The player tells one listener; the status line and the MQTT bridge both follow it.
+    m_player.OnChange([this] {
+        if (m_status)
+            m_status(StatusLine());
+        if (m_showingChanged)
+            m_showingChanged();
+    });
 }
 
 std::string DisplayService::Start(const std::string &socketPath) {
     if (std::string error = m_server.Listen(socketPath); !error.empty())
         return error;
     m_log("listening on " + socketPath);
+    m_socketPath = socketPath;
     m_started = true;
     Restore();
+    // The state holds idle content of its own; the settings' replace it.
+    ShowIdle(m_options.idle);
+    ArmClockTimer();
     m_player.Update();
     return {};
+}
+
+DisplayService::Reconfigured DisplayService::Reconfigure(const Options &options,
+                                                         const std::string &device,
+                                                         const std::string &socketPath) {
+    Reconfigured result;
+    if (options.capacity < m_schedule.Queue().size())
+        return {{},
+                "capacity " + std::to_string(options.capacity) + " is below the " +
+                    std::to_string(m_schedule.Queue().size()) + " messages queued"};
+    if (socketPath != m_socketPath) {
+        if (std::string error = m_server.Listen(socketPath); !error.empty())
+            return {{}, error};
+        m_socketPath = socketPath;
+        result.changes.push_back("socket " + socketPath);
+    }
+    if (options.capacity != m_schedule.Capacity()) {
+        m_schedule.SetCapacity(options.capacity);
+        result.changes.push_back("capacity " + std::to_string(options.capacity));
+    }
+    if (options.limits.clients != m_server.CurrentLimits().clients)
+        result.changes.push_back("clients " + std::to_string(options.limits.clients));
+    m_server.SetLimits(options.limits);
+    if (options.minimumTurn != m_options.minimumTurn) {
+        m_schedule.SetMinimumTurn(options.minimumTurn);
+        result.changes.push_back("minimum-turn " + FormatSeconds(options.minimumTurn));
+    }
+    if (options.statePath != m_options.statePath)
+        result.changes.push_back("state " +
+                                 (options.statePath.empty() ? "none" : options.statePath));
+    const bool idleChanged = options.idle != m_options.idle;
+    if (idleChanged)
+        result.changes.push_back("idle '" + options.idle + "'");
+    m_options = options;
+    if (idleChanged) {
+        ShowIdle(m_options.idle);
+        ArmClockTimer();
+    }
+    if (device != m_player.Device()) {
+        result.changes.push_back("port " + device);
+        m_player.SwitchTo(device);
+    } else {
+        m_player.Update();
+    }
+    // The queue goes to the new state file at once rather than at the next change.
+    SaveSoon();
+    return result;
+}
+
+void DisplayService::OnStatus(Log status) { m_status = std::move(status); }
+
+std::string DisplayService::StatusLine() {
+    const std::string queued = std::to_string(m_schedule.Queue().size()) + " queued";
+    if (!m_player.IsOpen())
+        return "waiting for " + m_player.Device() + " (" + queued + ")";
+    const std::string id = m_schedule.ShowingNow().id;
+    return (id.empty() ? std::string("showing the idle content") : "showing " + id) + " on " +
+           m_player.Device() + " (" + queued + ")";
+}
+
+void DisplayService::ShowIdle(const std::string &idle) {
+    m_idleClock.reset();
+    std::string why;
+    const std::optional<PostRequest> post = ParseIdleContent(idle, why);
+    Sequence sequence;
+    if (post && !idle.empty()) {
+        if (post->kind == ContentKind::Clock) {
+            m_idleClock = post->text;
+            sequence = ClockSequence(post->text, WallClock::now());
+        } else {
+            ProtocolError error;
+            if (std::optional<Sequence> drawn = PostSequence(*post, {}, error))
+                sequence = std::move(*drawn);
+        }
+    }
+    m_schedule.SetIdle(std::move(sequence));
 }
 
 void DisplayService::Stop() {
@@ -106,12 +195,13 @@ void DisplayService::Stop() {
 }
 
 void DisplayService::Restore() {
-    if (m_statePath.empty())
+    if (m_options.statePath.empty())
         return;
-    const Descriptor file(::open(m_statePath.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file(::open(m_options.statePath.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.Valid()) {
         if (errno != ENOENT)
-            m_log("can't read " + m_statePath + ": " + std::strerror(errno) + "; starting empty");
+            m_log("can't read " + m_options.statePath + ": " + std::strerror(errno) +
+                  "; starting empty");
         return;
     }
     // A state holds at most the queue's capacity of sequences, each a sequence file.
@@ -125,35 +215,37 @@ void DisplayService::Restore() {
     if (!saved ||
         !m_schedule.Restore(saved->state,
                             std::chrono::duration_cast<MessageSchedule::Clock::duration>(away))) {
-        m_log("can't restore the queue from " + m_statePath + ": it is not a state this service " +
-              "saved; starting empty");
+        m_log("can't restore the queue from " + m_options.statePath +
+              ": it is not a state this service " + "saved; starting empty");
         return;
     }
     for (const auto &[id, format] : saved->clocks)
         m_clocks.emplace(id, format);
     m_log("restored " + std::to_string(m_schedule.Queue().size()) + " messages from " +
-          m_statePath);
+          m_options.statePath);
     // The clocks' frames are those of the save; the time now replaces them at once.
     if (!m_clocks.empty())
         TickClocks();
 }
 
 void DisplayService::SaveSoon() {
-    if (!m_statePath.empty() && !m_saveTimer.isActive())
+    if (!m_options.statePath.empty() && !m_saveTimer.isActive())
         m_saveTimer.start();
 }
 
 void DisplayService::Save() {
     m_saveTimer.stop();
-    if (m_statePath.empty())
+    if (m_options.statePath.empty())
         return;
     SavedSchedule saved{m_schedule.Export(), {}, std::chrono::system_clock::now()};
     for (const MessageSchedule::Saved &message : saved.state.messages)
         if (const auto clock = m_clocks.find(message.id); clock != m_clocks.end())
             saved.clocks.emplace(clock->first, clock->second);
-    if (const FileOutcome written = WriteFileReplacing(m_statePath, FormatSavedSchedule(saved));
+    if (const FileOutcome written =
+            WriteFileReplacing(m_options.statePath, FormatSavedSchedule(saved));
         written != FileResult::Ok)
-        m_log("can't save the queue in " + m_statePath + ": " + std::strerror(written.error));
+        m_log("can't save the queue in " + m_options.statePath + ": " +
+              std::strerror(written.error));
 }
 
 void DisplayService::Line(Client client, std::string_view line) {
@@ -288,12 +380,14 @@ void DisplayService::TickClocks() {
                          queued->remaining, queued->expiry});
         ++it;
     }
+    if (m_idleClock)
+        m_schedule.SetIdle(ClockSequence(*m_idleClock, now));
     m_player.Update();
     ArmClockTimer();
 }
 
 void DisplayService::ArmClockTimer() {
-    if (m_clocks.empty()) {
+    if (m_clocks.empty() && !m_idleClock) {
         m_clockTimer.stop();
         return;
     }
@@ -305,7 +399,9 @@ void DisplayService::ArmClockTimer() {
 std::string DisplayService::FreshId() {
     const std::vector<MessageSchedule::Queued> queue = m_schedule.Queue();
     while (true) {
-        std::string id = "m" + std::to_string(m_nextId++);
+        // Appended, not prefixed: GCC 12 sees a false overlap in "m" + std::string.
+        std::string id = "m";
+        id += std::to_string(m_nextId++);
         if (std::none_of(queue.begin(), queue.end(),
                          [&](const MessageSchedule::Queued &q) { return q.id == id; }))
             return id;

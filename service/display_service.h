@@ -31,6 +31,17 @@ public:
         ClientServer::Limits limits;
         // The file the queue is kept in across restarts; empty for none.
         std::string statePath;
+        std::chrono::milliseconds minimumTurn{2000};
+        // What shows with nothing queued, as ParseIdleContent (service_settings.h) takes it; a
+        // clock there is drawn anew each second as a queued one is.
+        std::string idle;
+    };
+
+    struct Reconfigured {
+        // A word or two for each setting that changed ("idle 'text READY'", "clients 4").
+        std::vector<std::string> changes;
+        // Why nothing changed, or empty.
+        std::string error;
     };
 
     // port must be open (ConnectDevice) on device; it stays the caller's to give back.
@@ -43,15 +54,24 @@ public:
     std::string Start(const std::string &socketPath);
     // Closes the clients and the socket, and saves the queue.
     void Stop();
+    // After Start: takes the options, the device and the socket path as they are now, all or
+    // nothing. A socket path that changed is listened on before the old one is left; a device
+    // that changed is opened in place of the one open (SchedulePlayer::SwitchTo). Refused when
+    // the new socket cannot be listened on or the capacity is below the messages queued.
+    Reconfigured Reconfigure(const Options &options, const std::string &device,
+                             const std::string &socketPath);
+
+    // Called with a line that says what shows, on which port, each time that changes.
+    void OnStatus(Log status);
+    std::string StatusLine();
 
     // A request from elsewhere than the socket (the MQTT bridge), handled as a client's and logged
     // as who's; the reply line. A post of frames comes with its lines.
     std::string Submit(const std::string &who, const ServiceRequest &request,
                        const std::vector<std::string> &frameLines = {});
-    // Called with what shows whenever the display is brought up to date; empty for none.
-    void OnShowing(std::function<void(const MessageSchedule::Showing &)> listener) {
-        m_player.OnShowing(std::move(listener));
-    }
+    // Called after each change of the message that shows (its id, or the idle content) and of
+    // whether the port is open, as OnStatus is; empty for none.
+    void OnShowingChange(std::function<void()> changed) { m_showingChanged = std::move(changed); }
 
     // The schedule, for tests and for saving its state.
     MessageSchedule &Schedule() { return m_schedule; }
@@ -75,6 +95,8 @@ private:
     // Draws each clock anew for the second now, and waits for the next one.
     void TickClocks();
     void ArmClockTimer();
+    // Makes options.idle the schedule's idle content.
+    void ShowIdle(const std::string &idle);
     std::string FreshId();
     void Restore();
     // Saves the queue a little after a change, so that a burst of posts writes it once.
@@ -90,7 +112,12 @@ private:
     std::map<std::string, std::string, std::less<>> m_clocks;
     QTimer m_clockTimer;
     QTimer m_saveTimer;
-    std::string m_statePath;
+    Options m_options;
+    std::string m_socketPath;
+    // The format of the idle content when it is a clock.
+    std::optional<std::string> m_idleClock;
+    Log m_status;
+    std::function<void()> m_showingChanged;
     bool m_started = false;
     WallClock::time_point m_clockDue;
     std::uint64_t m_nextId = 1;

@@ -82,6 +82,12 @@ std::optional<MqttUrl> ParseMqttUrl(std::string_view url) {
     return parsed;
 }
 
+std::string FormatMqttUrl(const MqttUrl &url) {
+    const bool bracketed = url.host.find(':') != std::string::npos;
+    return (url.tls ? "mqtts://" : "mqtt://") + (bracketed ? "[" + url.host + "]" : url.host) +
+           ":" + std::to_string(url.port);
+}
+
 MqttBridge::MqttBridge(DisplayService &service, Options options, Log log, QObject *parent)
     : QObject(parent), m_service(service), m_options(std::move(options)), m_topics(m_options.name),
       m_log(std::move(log)) {}
@@ -127,7 +133,7 @@ std::string MqttBridge::Start() {
         return "can't make the MQTT client's wake-up: " + std::string(std::strerror(errno));
     m_notifier = std::make_unique<QSocketNotifier>(m_wake.Get(), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &MqttBridge::TakeHanded);
-    m_service.OnShowing([this](const MessageSchedule::Showing &showing) { Showing(showing); });
+    m_service.OnShowingChange([this] { ShowingSoon(); });
     m_thread = std::thread([this] { Run(); });
     return {};
 }
@@ -146,12 +152,19 @@ void MqttBridge::Stop() {
     mosquitto_disconnect(m_client);
     if (m_thread.joinable())
         m_thread.join();
-    m_service.OnShowing({});
+    m_service.OnShowingChange({});
     m_notifier.reset();
     mosquitto_destroy(m_client);
     m_client = nullptr;
     m_online = false;
     mosquitto_lib_cleanup();
+}
+
+void MqttBridge::WithdrawStanding() {
+    const std::vector<MessageSchedule::Queued> queue = m_service.Schedule().Queue();
+    if (std::any_of(queue.begin(), queue.end(),
+                    [&](const MessageSchedule::Queued &q) { return q.id == m_standingId; }))
+        m_service.Submit(kWho, {RequestKind::Withdraw, {}, m_standingId});
 }
 
 bool MqttBridge::WaitUnlessStopping(std::chrono::seconds time) {
@@ -160,8 +173,7 @@ bool MqttBridge::WaitUnlessStopping(std::chrono::seconds time) {
 }
 
 void MqttBridge::Run() {
-    const std::string url = (m_options.url.tls ? "mqtts://" : "mqtt://") + m_options.url.host +
-                            ":" + std::to_string(m_options.url.port);
+    const std::string url = FormatMqttUrl(m_options.url);
     std::chrono::seconds retry = kFirstRetry;
     bool first = true;
     bool reported = false;
@@ -305,8 +317,7 @@ void MqttBridge::TakeHanded() {
 }
 
 void MqttBridge::Connected() {
-    m_log("mqtt: connected to " + std::string(m_options.url.tls ? "mqtts://" : "mqtt://") +
-          m_options.url.host + ":" + std::to_string(m_options.url.port) + " as " + m_topics.base);
+    m_log("mqtt: connected to " + FormatMqttUrl(m_options.url) + " as " + m_topics.base);
     // The message topic's retained payload is the standing content, so its flag must reach us as
     // published; a retained withdraw or clear would act at every connection, so those topics send
     // none of theirs.
@@ -398,13 +409,7 @@ void MqttBridge::ArrivedMessage(const std::string &payload, bool retained) {
         ShowingSoon();
 }
 
-void MqttBridge::Showing(const MessageSchedule::Showing &showing) {
-    // Called at every frame: only a change of message is looked into, and only once the request
-    // under way is done (its text known, a replaced standing content withdrawn).
-    if (showing.id != m_showingId)
-        ShowingSoon();
-}
-
+// Only once the request under way is done: its text known, a replaced standing content withdrawn.
 void MqttBridge::ShowingSoon() {
     if (m_showingDue)
         return;

@@ -30,9 +30,13 @@ struct MqttUrl {
     bool tls = false;
     std::string host;
     int port = 0;
+
+    bool operator==(const MqttUrl &) const = default;
 };
 // Nothing for any other text.
 std::optional<MqttUrl> ParseMqttUrl(std::string_view url);
+// The URL with its port, as ParseMqttUrl reads it.
+std::string FormatMqttUrl(const MqttUrl &url);
 
 // The display service on an MQTT broker, through libmosquitto (MQTT 5, QoS 1). It subscribes to
 // orvane/NAME/message, withdraw and clear and hands what comes to the service as its requests
@@ -61,6 +65,8 @@ public:
         std::string caFile;
         // The service's version, for the discovery.
         std::string version;
+
+        bool operator==(const Options &) const = default;
     };
 
     MqttBridge(DisplayService &service, Options options, Log log, QObject *parent = nullptr);
@@ -74,6 +80,11 @@ public:
     std::string Start();
     // Publishes offline when connected, disconnects and ends the network thread.
     void Stop();
+    // Withdraws the standing content posted from here, for a bridge that gives way to one on
+    // another broker or under another name, whose own standing content is another's to say.
+    void WithdrawStanding();
+
+    const Options &CurrentOptions() const { return m_options; }
 
 private:
     // What the network thread hands over.
@@ -100,7 +111,6 @@ private:
     void Connected();
     void Arrived(const std::string &topic, const std::string &payload, bool retained);
     void ArrivedMessage(const std::string &payload, bool retained);
-    void Showing(const MessageSchedule::Showing &showing);
     void ShowingSoon();
     void PublishShowing();
     void Publish(const std::string &topic, const std::string &payload, bool retain, int qos = 1);

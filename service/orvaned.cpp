@@ -10,23 +10,25 @@
 #include "orvane_version.h"
 #include "service/display_service.h"
 #include "service/mqtt_bridge.h"
+#include "service/service_settings.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 namespace {
@@ -34,15 +36,24 @@ namespace {
 constexpr const char *kName = "orvaned";
 
 constexpr const char *kUsage =
-    "Usage: orvaned --port NAME [OPTION]...\n"
+    "Usage: orvaned [--config FILE] [--port NAME] [OPTION]...\n"
     "The Orvane display service: holds the display's port and shows the messages other\n"
     "programs post on its socket (see orvaned(8) for the protocol), by priority and in turns.\n"
     "\n"
+    "  --config FILE    read the settings from FILE (default\n"
+    "                   $XDG_CONFIG_HOME/orvane/orvaned.toml, or under ~/.config, when it\n"
+    "                   is there); each option below is a key of it, and the options given\n"
+    "                   here override the file's\n"
     "  --port NAME      the display: a list name such as COM5, a device path,\n"
     "                   socket://HOST:PORT or rfc2217://HOST:PORT\n"
     "  --socket PATH    listen on PATH (default $XDG_RUNTIME_DIR/orvane/orvaned.sock)\n"
     "  --capacity N     hold at most N messages, 1 to 10000 (64 when absent)\n"
     "  --clients N      serve at most N clients at once, 1 to 1000 (16 when absent)\n"
+    "  --minimum-turn SECONDS\n"
+    "                   let each message of a priority show at least SECONDS, 0 to 3600,\n"
+    "                   before the next takes its turn (2 when absent)\n"
+    "  --idle CONTENT   show CONTENT with nothing queued, as a post gives it: 'text READY',\n"
+    "                   'scroll TEXT', 'pages TEXT' or 'clock %H:%M' (dark when absent)\n"
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
@@ -57,9 +68,11 @@ constexpr const char *kUsage =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Each event is logged as one line on standard error. SIGTERM, SIGINT and SIGHUP end the\n"
-    "service: the clients are closed, the socket removed and the port given back.\n"
-    "Exit status: 1 when the port or the socket cannot be opened, 2 for a command-line error.\n";
+    "Each event is logged as one line on standard error. SIGHUP reads the settings again and\n"
+    "takes those that changed. SIGTERM and SIGINT end the service: the clients are closed, the\n"
+    "socket removed and the port given back.\n"
+    "Exit status: 1 when the port or the socket cannot be opened, 2 for an error in the\n"
+    "command line or the settings file.\n";
 
 void Log(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", kName, EscapeText(message, Printable::Utf8).c_str());
@@ -70,123 +83,173 @@ void Log(const std::string &message) {
     std::exit(2);
 }
 
-struct Options {
-    std::string port;
-    std::string socket;
-    DisplayService::Options service;
-    bool state = true;
-    std::string mqtt;
-    MqttBridge::Options bridge;
-    std::string passwordFile;
+// Tells systemd, when it started the service with a notification socket; nothing otherwise.
+void Notify(const std::string &state) { ::sd_notify(0, state.c_str()); }
+
+struct CommandLine {
+    SettingsLayer settings;
+    std::string config;
+    // Named by --config, the file must be there; the default one may be missing.
+    bool configRequired = false;
 };
 
-std::size_t Count(const std::vector<std::string> &args, std::size_t &i, std::size_t max) {
-    const std::string option = args[i];
-    const std::string value = i + 1 < args.size() ? args[++i] : "";
-    std::size_t n = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < 1 ||
-        n > max)
-        UsageError(option + " needs a whole number from 1 to " + std::to_string(max));
-    return n;
-}
-
-std::string Value(const std::vector<std::string> &args, std::size_t &i, const char *meaning) {
-    if (i + 1 == args.size() || args[i + 1].empty())
-        UsageError(args[i] + " needs " + meaning);
-    return args[++i];
-}
-
-// The broker's options made whole: the URL read, the name checked or made from the host's, the
-// password read from its file (so that it is never on a command line).
-void ParseMqtt(Options &options) {
-    MqttBridge::Options &bridge = options.bridge;
-    if (options.mqtt.empty()) {
-        if (!bridge.name.empty() || !bridge.user.empty() || !options.passwordFile.empty() ||
-            !bridge.caFile.empty())
-            UsageError("--name and the --mqtt- options need --mqtt URL");
-        return;
+CommandLine Parse(const std::vector<std::string> &args) {
+    CommandLine line;
+    bool noState = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("%s %s\n", kName, ORVANE_VERSION);
+            std::exit(0);
+        } else if (arg == "--no-state") {
+            noState = true;
+        } else if (arg == "--config") {
+            if (i + 1 == args.size() || args[i + 1].empty())
+                UsageError("--config needs a FILE");
+            line.config = args[++i];
+            line.configRequired = true;
+        } else if (arg.starts_with("--") && IsSettingKey(std::string_view(arg).substr(2))) {
+            // An option is its key of the settings file.
+            if (i + 1 == args.size())
+                UsageError(arg + " needs a value");
+            if (const std::string why = SetSetting(line.settings, arg.substr(2), args[++i]);
+                !why.empty())
+                UsageError(arg + " " + why);
+        } else {
+            UsageError("unknown argument '" + arg + "'");
+        }
     }
-    const std::optional<MqttUrl> url = ParseMqttUrl(options.mqtt);
-    if (!url)
-        UsageError("--mqtt needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT]");
-    bridge.url = *url;
-    if (!bridge.caFile.empty() && !url->tls)
-        UsageError("--mqtt-ca is for an mqtts:// URL");
+    if (noState) {
+        if (line.settings.statePath)
+            UsageError("--state and --no-state contradict each other");
+        line.settings.keepState = false;
+    }
+    if (line.config.empty()) {
+        const char *config = std::getenv("XDG_CONFIG_HOME");
+        const char *home = std::getenv("HOME");
+        line.config =
+            DefaultSettingsPath(config == nullptr ? "" : config, home == nullptr ? "" : home);
+    }
+    return line;
+}
+
+// The settings of the file under those of the command line; nothing, with the reason logged,
+// when the file is refused or they name no port.
+std::optional<ServiceSettings> ReadSettings(const CommandLine &line) {
+    const SettingsFileResult file = line.config.empty()
+                                        ? SettingsFileResult{SettingsLayer{}, {}}
+                                        : ReadSettingsFile(line.config, line.configRequired);
+    if (!file.layer) {
+        Log(file.error);
+        return std::nullopt;
+    }
+    ServiceSettings settings = MergeSettings(*file.layer, line.settings);
+    if (settings.port.empty()) {
+        Log("no port: give --port NAME, or port in " +
+            (line.config.empty() ? std::string("a settings file") : line.config));
+        return std::nullopt;
+    }
+    if (const std::string why = SettingsConflict(settings); !why.empty()) {
+        Log(why);
+        return std::nullopt;
+    }
+    return settings;
+}
+
+// The broker's options the settings give, in options: nothing without mqtt; the name the host's
+// (up to its first dot) when not given; the password read from its file, so that it is never on
+// a command line. False, with the reason logged, when the password cannot be read or the host's
+// name is no display name.
+bool BridgeOptionsOf(const ServiceSettings &settings, std::optional<MqttBridge::Options> &options) {
+    options.reset();
+    if (settings.mqtt.empty())
+        return true;
+    MqttBridge::Options bridge;
+    bridge.url = *ParseMqttUrl(settings.mqtt);
+    bridge.name = settings.name;
     if (bridge.name.empty()) {
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
         bridge.name = std::string(host).substr(0, std::string(host).find('.'));
-    }
-    if (!ValidDisplayName(bridge.name))
-        UsageError("--name needs 1 to 64 letters, digits or . _ - (the host name '" + bridge.name +
-                   "' is none)");
-    if (!options.passwordFile.empty()) {
-        if (bridge.user.empty())
-            UsageError("--mqtt-password-file needs --mqtt-user");
-        std::ifstream file(options.passwordFile);
-        if (!file || !std::getline(file, bridge.password) || bridge.password.size() > 4096)
-            UsageError("can't read a password from the first line of " + options.passwordFile);
-        if (!bridge.password.empty() && bridge.password.back() == '\r')
-            bridge.password.pop_back();
-    }
-    bridge.version = ORVANE_VERSION;
-}
-
-Options Parse(const std::vector<std::string> &args) {
-    Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        } else if (args[i] == "--version") {
-            std::printf("%s %s\n", kName, ORVANE_VERSION);
-            std::exit(0);
-        } else if (args[i] == "--port") {
-            options.port = Value(args, i, "a NAME");
-        } else if (args[i] == "--socket") {
-            options.socket = Value(args, i, "a PATH");
-        } else if (args[i] == "--capacity") {
-            options.service.capacity = Count(args, i, kMaxFrames);
-        } else if (args[i] == "--state") {
-            options.service.statePath = Value(args, i, "a FILE");
-        } else if (args[i] == "--no-state") {
-            options.state = false;
-        } else if (args[i] == "--clients") {
-            options.service.limits.clients = Count(args, i, 1000);
-        } else if (args[i] == "--mqtt") {
-            options.mqtt = Value(args, i, "a URL");
-        } else if (args[i] == "--name") {
-            options.bridge.name = Value(args, i, "a NAME");
-        } else if (args[i] == "--mqtt-user") {
-            options.bridge.user = Value(args, i, "a USER");
-        } else if (args[i] == "--mqtt-password-file") {
-            options.passwordFile = Value(args, i, "a FILE");
-        } else if (args[i] == "--mqtt-ca") {
-            options.bridge.caFile = Value(args, i, "a FILE");
-        } else {
-            UsageError("unknown argument '" + args[i] + "'");
+        if (!ValidDisplayName(bridge.name)) {
+            Log("the host name '" + bridge.name + "' is no display name; give --name NAME");
+            return false;
         }
     }
-    if (options.port.empty())
-        UsageError("missing --port NAME");
-    if (!options.state && !options.service.statePath.empty())
-        UsageError("--state and --no-state contradict each other");
-    ParseMqtt(options);
-    return options;
+    bridge.user = settings.mqttUser;
+    if (!settings.mqttPasswordFile.empty())
+        if (const std::string why = ReadPasswordFile(settings.mqttPasswordFile, bridge.password);
+            !why.empty()) {
+            Log(why);
+            return false;
+        }
+    bridge.caFile = settings.mqttCa;
+    bridge.version = ORVANE_VERSION;
+    options = std::move(bridge);
+    return true;
+}
+
+// Makes the bridge and starts it, or leaves it empty and says why.
+std::string StartBridge(DisplayService &service, std::unique_ptr<MqttBridge> &bridge,
+                        const MqttBridge::Options &options) {
+    bridge = std::make_unique<MqttBridge>(service, options, Log);
+    std::string error = bridge->Start();
+    if (!error.empty())
+        bridge.reset();
+    return error;
+}
+
+// Puts a bridge of the new options in place of the one running when they differ, and adds a word
+// or two for each that changed to changes; a new password is said to be one, never what it is.
+// The standing content of a broker or a name left is withdrawn: it is the old topic's.
+void ReplaceBridge(DisplayService &service, std::unique_ptr<MqttBridge> &bridge,
+                   const std::optional<MqttBridge::Options> &options,
+                   std::vector<std::string> &changes) {
+    const MqttBridge::Options none;
+    const MqttBridge::Options &was = bridge ? bridge->CurrentOptions() : none;
+    const MqttBridge::Options &will = options ? *options : none;
+    if (bridge ? options && was == will : !options)
+        return;
+    const auto said = [](const std::string &value) { return value.empty() ? "none" : value; };
+    if (!options)
+        changes.push_back("mqtt none");
+    else if (!bridge || was.url != will.url)
+        changes.push_back("mqtt " + FormatMqttUrl(will.url));
+    if (options && was.name != will.name)
+        changes.push_back("name " + will.name);
+    if (options && was.user != will.user)
+        changes.push_back("mqtt-user " + said(will.user));
+    if (options && was.password != will.password)
+        changes.push_back("a new MQTT password");
+    if (options && was.caFile != will.caFile)
+        changes.push_back("mqtt-ca " + said(will.caFile));
+    if (bridge && (!options || was.url != will.url || was.name != will.name))
+        bridge->WithdrawStanding();
+    bridge.reset();
+    if (options)
+        if (const std::string error = StartBridge(service, bridge, *options); !error.empty())
+            Log("mqtt: " + error + "; MQTT is off until a reload that it can start with");
 }
 
 // The default socket's folder is the user's own, made so that nobody else can enter it; a
-// --socket path's folder is the caller's to make and to open to a group.
-std::string DefaultSocket() {
+// socket path's folder is the caller's to make and to open to a group. Empty, with the reason
+// logged, when there is none.
+std::string SocketOf(const ServiceSettings &settings) {
+    if (!settings.socket.empty())
+        return settings.socket;
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string path = DefaultServiceSocket(runtime == nullptr ? "" : runtime);
-    if (path.empty())
-        UsageError("XDG_RUNTIME_DIR is not set; give --socket PATH");
+    if (path.empty()) {
+        Log("XDG_RUNTIME_DIR is not set; give --socket PATH");
+        return {};
+    }
     const std::string folder = std::filesystem::path(path).parent_path();
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         Log("can't make " + folder + ": " + std::strerror(errno));
-        std::exit(1);
+        return {};
     }
     return path;
 }
@@ -216,6 +279,57 @@ std::string DefaultState() {
     return folder / "orvaned.state";
 }
 
+DisplayService::Options ServiceOptions(const ServiceSettings &settings) {
+    DisplayService::Options options;
+    options.capacity = settings.capacity;
+    options.limits.clients = settings.clients;
+    options.minimumTurn = settings.minimumTurn;
+    options.idle = settings.idle;
+    if (settings.keepState)
+        options.statePath = settings.statePath.empty() ? DefaultState() : settings.statePath;
+    return options;
+}
+
+// A list name goes through the window's mapping; a device path is used as it stands.
+std::string DeviceOf(const ServiceSettings &settings) {
+    return settings.port.find('/') == std::string::npos ? DeviceForPortName(settings.port)
+                                                        : settings.port;
+}
+
+std::string ReadyState(DisplayService &service) {
+    return "READY=1\nSTATUS=" + EscapeText(service.StatusLine(), Printable::Utf8);
+}
+
+// Reads the settings again and takes them, or keeps those running when they are refused.
+void Reload(const CommandLine &line, DisplayService &service, std::unique_ptr<MqttBridge> &bridge) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    Notify("RELOADING=1\nMONOTONIC_USEC=" +
+           std::to_string(static_cast<std::uint64_t>(now.tv_sec) * 1000000 +
+                          static_cast<std::uint64_t>(now.tv_nsec) / 1000));
+    const std::string from = line.config.empty() ? "the command line" : line.config;
+    const std::optional<ServiceSettings> settings = ReadSettings(line);
+    std::optional<MqttBridge::Options> mqtt;
+    std::string socket;
+    if (settings && BridgeOptionsOf(*settings, mqtt))
+        socket = SocketOf(*settings);
+    if (!settings || socket.empty()) {
+        Log("reload of " + from + " refused; the settings stay as they were");
+    } else if (const DisplayService::Reconfigured done =
+                   service.Reconfigure(ServiceOptions(*settings), DeviceOf(*settings), socket);
+               !done.error.empty()) {
+        Log("reload of " + from + " refused: " + done.error + "; the settings stay as they were");
+    } else {
+        std::vector<std::string> changed = done.changes;
+        ReplaceBridge(service, bridge, mqtt, changed);
+        std::string changes;
+        for (const std::string &change : changed)
+            changes += (changes.empty() ? "" : ", ") + change;
+        Log("reloaded " + from + ": " + (changes.empty() ? "nothing changed" : changes));
+    }
+    Notify(ReadyState(service));
+}
+
 std::string OpenFailureLine(const std::string &portName, const OpenFailure &failure) {
     std::string text = OpenFailureMessage(portName) + "- " + failure.subject;
     for (const std::string *item : {&failure.reason, &failure.hint})
@@ -230,19 +344,24 @@ std::string OpenFailureLine(const std::string &portName, const OpenFailure &fail
 
 int main(int argc, char **argv) {
     PrepareProcess();
-    Options options = Parse(std::vector<std::string>(argv + 1, argv + argc));
-    const std::string socket = options.socket.empty() ? DefaultSocket() : options.socket;
-    if (options.state && options.service.statePath.empty())
-        options.service.statePath = DefaultState();
+    const CommandLine line = Parse(std::vector<std::string>(argv + 1, argv + argc));
+    const std::optional<ServiceSettings> settings = ReadSettings(line);
+    if (!settings)
+        return 2;
+    std::optional<MqttBridge::Options> mqtt;
+    if (!BridgeOptionsOf(*settings, mqtt))
+        return 2;
+    const std::string socket = SocketOf(*settings);
+    if (socket.empty())
+        return 1;
+    const DisplayService::Options options = ServiceOptions(*settings);
 
+    CatchReloadSignal();
     CatchStopSignals();
     SerialPort port;
-    // A list name goes through the window's mapping; a device path is used as it stands.
-    const std::string device = options.port.find('/') == std::string::npos
-                                   ? DeviceForPortName(options.port)
-                                   : options.port;
+    const std::string device = DeviceOf(*settings);
     if (const std::uint32_t error = ConnectDevice(port, device); error != 0) {
-        Log(OpenFailureLine(options.port, OpenFailureOf(device, error, ListSerialDevices())));
+        Log(OpenFailureLine(settings->port, OpenFailureOf(device, error, ListSerialDevices())));
         EndByStopSignal();
         return 1;
     }
@@ -254,33 +373,39 @@ int main(int argc, char **argv) {
     {
         int qtArgc = 1;
         QCoreApplication app(qtArgc, argv);
-        DisplayService service(port, device, options.service, Log);
+        DisplayService service(port, device, options, Log);
+        service.OnStatus(
+            [](const std::string &what) { Notify("STATUS=" + EscapeText(what, Printable::Utf8)); });
         std::unique_ptr<MqttBridge> bridge;
-        if (!options.mqtt.empty())
-            bridge = std::make_unique<MqttBridge>(service, options.bridge, Log);
         if (std::string error = service.Start(socket); !error.empty()) {
             Log(error);
             status = 1;
-        } else if (bridge && !(error = bridge->Start()).empty()) {
+        } else if (mqtt && !(error = StartBridge(service, bridge, *mqtt)).empty()) {
             Log(error);
             status = 1;
         } else if (StopSignal() == 0) {
+            // Ready once the port is open and the socket listens: a client may connect now.
+            Notify(ReadyState(service));
             // The self-pipe stays readable once a signal came, so the notifier goes off at once.
             QSocketNotifier stop(StopDescriptor(), QSocketNotifier::Read);
             QObject::connect(&stop, &QSocketNotifier::activated, &app, [&stop] {
                 stop.setEnabled(false);
                 QCoreApplication::exit(0);
             });
+            QSocketNotifier reload(ReloadDescriptor(), QSocketNotifier::Read);
+            QObject::connect(&reload, &QSocketNotifier::activated, &app, [&] {
+                if (TakeReloadRequest() && StopSignal() == 0)
+                    Reload(line, service, bridge);
+            });
             QCoreApplication::exec();
         }
+        Notify("STOPPING=1");
         bridge.reset();
         service.Stop();
     }
     Disconnect(port);
     if (const int signal = StopSignal(); signal != 0)
-        Log(std::string("stopped by ") + (signal == SIGTERM  ? "SIGTERM"
-                                          : signal == SIGINT ? "SIGINT"
-                                                             : "SIGHUP"));
+        Log(std::string("stopped by ") + (signal == SIGTERM ? "SIGTERM" : "SIGINT"));
     EndByStopSignal();
     return status;
 }

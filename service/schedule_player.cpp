@@ -26,8 +26,10 @@ SchedulePlayer::SchedulePlayer(SerialPort &port, std::string device, MessageSche
 
 void SchedulePlayer::Update() {
     m_timer.stop();
-    if (!IsOpen())
+    if (!IsOpen()) {
+        Tell(m_schedule.ShowingNow().id);
         return;
+    }
     const MessageSchedule::Showing showing = m_schedule.ShowingNow();
     if (!m_sent || *m_sent != showing.dots) {
         const UploadOutcome sent = UploadFrame(m_port, showing.dots);
@@ -42,8 +44,7 @@ void SchedulePlayer::Update() {
         m_sent = showing.dots;
         ++m_uploads;
     }
-    if (m_onShowing)
-        m_onShowing(showing);
+    Tell(showing.id);
     if (showing.next) {
         // Rounded up: woken early, the schedule would give the same frame and the same time.
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
@@ -58,6 +59,34 @@ void SchedulePlayer::Gone(const std::string &why) {
     m_backoff = kFirstRetry;
     m_log("lost " + m_device + ": " + why + "; opening it again");
     m_retry.start(m_backoff);
+    Tell(m_schedule.ShowingNow().id);
+}
+
+void SchedulePlayer::SwitchTo(std::string device) {
+    m_timer.stop();
+    m_retry.stop();
+    Disconnect(m_port);
+    m_sent.reset();
+    m_device = std::move(device);
+    m_backoff = kFirstRetry;
+    if (ConnectDevice(m_port, m_device) != 0) {
+        Disconnect(m_port);
+        m_log("can't open " + m_device + " yet; trying again");
+        m_retry.start(m_backoff);
+        Tell(m_schedule.ShowingNow().id);
+        return;
+    }
+    m_log("opened " + m_device);
+    Update();
+}
+
+void SchedulePlayer::Tell(const std::string &id) {
+    if (m_toldId == id && m_toldOpen == IsOpen())
+        return;
+    m_toldId = id;
+    m_toldOpen = IsOpen();
+    if (m_changed)
+        m_changed();
 }
 
 void SchedulePlayer::Reconnect() {

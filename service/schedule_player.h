@@ -35,10 +35,13 @@ public:
     // every change to the schedule.
     void Update();
 
-    // Called at the end of each Update that found the port open, with what shows.
-    void OnShowing(std::function<void(const MessageSchedule::Showing &)> listener) {
-        m_onShowing = std::move(listener);
-    }
+    // Gives the port back and opens device in its place, then shows what shows on it; a device
+    // that does not open is tried again as one that went away is.
+    void SwitchTo(std::string device);
+
+    // Called after each change of the message that shows (its id, or the idle content) and of
+    // whether the port is open, for a status line; not for each frame.
+    void OnChange(std::function<void()> changed) { m_changed = std::move(changed); }
 
     bool IsOpen() const { return StateOf(m_port.handle) == PortState::Open; }
     const std::string &Device() const { return m_device; }
@@ -48,15 +51,19 @@ public:
 private:
     void Gone(const std::string &why);
     void Reconnect();
+    void Tell(const std::string &id);
 
     SerialPort &m_port;
     std::string m_device;
     MessageSchedule &m_schedule;
     Log m_log;
-    std::function<void(const MessageSchedule::Showing &)> m_onShowing;
     QTimer m_timer;
     QTimer m_retry;
     std::chrono::milliseconds m_backoff{250};
     std::optional<DotMatrixFrame> m_sent;
     std::uint64_t m_uploads = 0;
+    std::function<void()> m_changed;
+    // What the last change told was about.
+    std::optional<std::string> m_toldId;
+    bool m_toldOpen = false;
 };

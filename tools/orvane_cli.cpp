@@ -19,6 +19,7 @@
 #include "link/serial_port.h"
 #include "link/service_client.h"
 #include "orvane_version.h"
+#include "tools/followed_file.h"
 #include "tools/frame_text.h"
 #include "tools/standard_output.h"
 #ifdef ORVANE_MEDIA
@@ -120,10 +121,13 @@ constexpr const char *kUsage =
     "                             A stop ends it between two frames\n"
     "  clock [FORMAT]             show the local time on the service's display, written by\n"
     "                             the strftime FORMAT (%H:%M:%S when absent), each second\n"
-    "  ticker [--latest] [--right] [--speed CPS]\n"
+    "  ticker [--latest] [--right] [--speed CPS] [--follow FILE]\n"
     "                             scroll each line of standard input on the service's display\n"
     "                             as it comes, each once in turn, or with --latest each in the\n"
-    "                             place of the one before (id ticker unless --id) until the next\n"
+    "                             place of the one before (id ticker unless --id) until the next;\n"
+    "                             with --follow, each line appended to FILE from now on, as\n"
+    "                             tail -F follows it (truncated or rotated, it is read anew;\n"
+    "                             looked at four times a second) until stopped\n"
     "  withdraw ID                take the message ID off the service's display\n"
     "  list                       list the service's messages, the one that shows marked\n"
     "  status                     print the service's state: the port, what shows, the queue\n"
@@ -1070,19 +1074,24 @@ void Ticker(const std::vector<std::string> &args) {
     PostRequest request;
     request.kind = ContentKind::Scroll;
     bool latest = false;
+    std::string follow;
     const std::vector<std::string> others = TakePostOptions(args, post, "ticker");
     for (std::size_t i = 0; i < others.size(); ++i) {
         if (others[i] == "--latest")
             latest = true;
         else if (others[i] == "--right")
             request.scroll.direction = ScrollDirection::Right;
-        else if (others[i] == "--speed")
+        else if (others[i] == "--follow") {
+            if (i + 1 == others.size() || others[i + 1].empty())
+                UsageError("--follow needs a FILE");
+            follow = others[++i];
+        } else if (others[i] == "--speed")
             request.scroll.columnsPerSecond =
                 OptionValue(others, i, 1000.0 / kMaxDurationMs, 1000.0 / kMinDurationMs,
                             "a speed CPS from 0.0167 (a column a minute) to 100 columns a second");
         else
-            UsageError("ticker reads its text from standard input; it takes no '" + others[i] +
-                       "'");
+            UsageError("ticker reads its text from standard input or --follow FILE; it takes no '" +
+                       others[i] + "'");
     }
     request.id = latest ? (post.post.id.empty() ? "ticker" : post.post.id) : post.post.id;
     if (!latest && !post.post.id.empty())
@@ -1098,11 +1107,11 @@ void Ticker(const std::vector<std::string> &args) {
     if (const std::string error = connection.Open(socket); !error.empty())
         Failure("can't reach the service at " + socket + ": " + error);
     bool refused = false;
-    for (std::string line; ReadInputLine(line);) {
+    const auto postLine = [&](std::string line) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
-            continue;
+            return;
         request.text = line;
         std::string reply;
         if (const std::string error = connection.Exchange(
@@ -1114,11 +1123,27 @@ void Ticker(const std::vector<std::string> &args) {
         }
         const std::optional<ServiceReply> parsed = ParseServiceReply(reply);
         if (parsed && parsed->ok)
-            continue;
+            return;
         refused = true;
         Report("the service refused a line: " +
                (parsed ? parsed->error.reason + " (" + parsed->error.detail + ")" : reply));
+    };
+    if (!follow.empty()) {
+        // A poll rather than inotify: a quarter of a second is quick enough for a display, and
+        // a poll sees a file on any file system and through every kind of rotation alike.
+        FollowedFile file(follow, kMaxServiceLine - 256);
+        if (!file.Valid())
+            Failure("can't follow " + follow + ": " + std::strerror(file.Error()));
+        while (true) {
+            for (std::string &line : file.NewLines())
+                postLine(std::move(line));
+            if (!SleepUnlessStopped(std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(250)))
+                EndByStopSignal();
+        }
     }
+    for (std::string line; ReadInputLine(line);)
+        postLine(line);
     if (refused)
         std::exit(1);
 }

@@ -4,6 +4,7 @@
 
 class DotMatrixFrame;
 class Modals;
+class QSettings;
 struct SerialPort;
 
 // The name that captions the message boxes and the program's other small windows. The executable
@@ -26,9 +27,12 @@ public:
 };
 
 // Runs the main window over frame and port until EXIT, the close box or a stop signal (SIGINT,
-// SIGTERM, SIGHUP) ends it, then gives the port back. A stop signal ends the window and every
-// modal window open over it at once, asking nothing. A startFile that is not empty is loaded as
-// LOAD would, once the window shows. With studio set the Studio opens beside it at start. Returns
+// SIGTERM, SIGHUP) ends it, then gives the port back, or withdraws the window's message from the
+// display service it was attached to. A stop signal ends the window and every modal window open
+// over it at once, asking nothing. A startFile that is not empty is loaded as LOAD would, once
+// the window shows. With studio set the Studio opens beside it at start. With settings, the text
+// font's file is read from there at start and kept there (see FontCommands::RememberIn). Returns
 // whether the Studio was open when the window ended.
 bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
-                   const QString &startFile = {}, bool studio = false);
+                   const QString &startFile = {}, bool studio = false,
+                   QSettings *settings = nullptr);

@@ -1,6 +1,7 @@
 #include "ui/matrix_dlg.h"
 
 #include "link/port_names.h"
+#include "link/service_client.h"
 #include "ui/dialog_units.h"
 #include "ui/images.h"
 #include "ui/modals.h"
@@ -33,7 +34,7 @@ QPushButton *AddButton(QWidget *parent, const char *name, const QString &text, Q
 CMatrixDlg::CMatrixDlg(DotMatrixFrame &frame, SerialPort &port, Modals &modals)
     : m_modals(modals), m_hIcon(ApplicationIcon()), m_document(frame), m_session(port, m_document),
       m_commands(
-          m_document, m_session, modals, this, [this] { return m_grid->isChecked(); },
+          m_document, m_session, m_font, modals, this, [this] { return m_grid->isChecked(); },
           [this] { OnStudio(); }, [this] { OnHelp(); }, [this] { OnSysCommand(IDM_ABOUTBOX); }) {
     setWindowTitle(QStringLiteral("Varnel Display 5x7 Matrix Graphic Tool"));
     // A normal window, so that it gets its own taskbar button; fixed size, no minimize or
@@ -132,6 +133,9 @@ void CMatrixDlg::OnInitDialog() {
     });
     for (const std::string &name : PortListNames())
         m_portList->addItem(QString::fromStdString(name));
+    // Looked for once, as the list is filled: a service started later is reached by its path.
+    if (const std::string socket = ServiceSocketPath(); IsSocketFile(socket))
+        m_portList->AddService(QString::fromStdString(socket));
     setWindowIcon(m_hIcon);
     m_document.Live().Clear();
     m_document.MarkClean();

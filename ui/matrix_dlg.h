@@ -2,6 +2,7 @@
 
 #include "app/display_session.h"
 #include "app/document.h"
+#include "app/text_font.h"
 #include "ui/commands/command_set.h"
 #include "ui/commands/window_actions.h"
 #include "ui/commands/window_commands.h"
@@ -43,6 +44,9 @@ public:
         m_document.Edit([](DotMatrixFrame &frame) { frame.Clear(); });
     }
     void OnClose() { QDialog::accept(); }
+    // Lets go of the display once the window has ended: the port closes, or the window's message
+    // is withdrawn from the service.
+    void ReleaseDisplay() { m_session.Close(); }
     // EXIT and Enter on EXIT: unsaved work is asked about first.
     void accept() override;
     // A command of the window's menu: the About entry (0x10, low four bits ignored) opens the
@@ -77,6 +81,10 @@ public:
     void OnLive(bool on) { m_commands.frames.Live(on); }
     bool IsPlaying() const { return m_session.IsPlaying(); }
     bool IsLive() const { return m_session.IsLive(); }
+    // The font the text tools draw with, which the window and the Studio share, and its
+    // commands.
+    TextFont &SharedFont() { return m_font; }
+    FontCommands &Fonts() { return m_commands.fonts; }
     // The clock playback reads: the steady clock unless a test sets its own.
     void SetClock(PlaybackSchedule::Now now) { m_session.SetClock(std::move(now)); }
     // The sequence being edited, the field as its current frame.
@@ -119,6 +127,7 @@ private:
     QIcon m_hIcon;
     Document m_document;
     DisplaySession m_session;
+    TextFont m_font;
     FieldSurface m_surface;
     FieldStroke m_stroke;
     CommandSet m_commands;

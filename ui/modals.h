@@ -19,6 +19,12 @@ enum class UnsavedChoice { Save, Discard, Cancel };
 // The open-file dialog's name filter that lists every file, labelled "*.*".
 inline const QString kAnyFileFilter = QStringLiteral("*.* (*)");
 
+// What the user chose in the Text dialog: up to 8 characters and where they go.
+struct TextAnswer {
+    QString text;
+    TextPlacement placement;
+};
+
 // What the user chose in the Scrolling text dialog.
 struct ScrollingTextAnswer {
     QString text;
@@ -76,9 +82,10 @@ public:
     // a slash, the folder it starts in. Empty when the user cancels.
     virtual QString SaveFileName(QWidget *owner, const QString &nameFilter,
                                  const QString &defaultSuffix, const QString &start) = 0;
-    // Up to maxLength characters typed by the user, counted as the user sees them (see
-    // TextCharacters): the field refuses one more. Nothing when the user cancels.
-    virtual std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) = 0;
+    // The Text dialog: up to kTextLength characters typed by the user, counted as the user sees
+    // them (see TextCharacters; the field refuses one more), the start cell and the alignment,
+    // with a preview of the dots DrawText draws for them with font. Nothing when the user cancels.
+    virtual std::optional<TextAnswer> AskText(QWidget *owner, const Font &font) = 0;
     // How an exported picture is drawn: its pixels per dot, offered at kDefaultPictureScale, and
     // whether its cells stand apart, offered off. Nothing when the user cancels.
     virtual std::optional<PictureAnswer> AskPicture(QWidget *owner) = 0;

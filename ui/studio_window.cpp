@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/screen_fit.h"
 #include "ui/widgets/frame_strip.h"
+#include "ui/widgets/glyph_editor.h"
 #include "ui/widgets/studio_canvas.h"
 
 #include <QAction>
@@ -81,6 +82,7 @@ StudioWindow::StudioWindow(Document &document, DisplaySession &session, CommandS
     setCentralWidget(m_canvas);
     m_actions = new WindowActions(*this, commands, session, menuBar());
     CreateFileEntries();
+    CreateGlyphEditor();
     CreateTools();
     CreateSelectionEntries();
     CreateViewEntries();
@@ -151,15 +153,19 @@ void StudioWindow::CreateTools() {
         action->setCheckable(true);
         action->setChecked(entry.tool == m_canvas->Tool());
         action->setToolTip(QString::fromLatin1(entry.help));
-        connect(action, &QAction::triggered, this,
-                [this, tool = entry.tool] { m_canvas->SetTool(tool); });
+        connect(action, &QAction::triggered, this, [this, tool = entry.tool] {
+            m_canvas->SetTool(tool);
+            m_glyphs->SetTool(tool);
+        });
     }
     draw->insertActions(before, m_tools->actions());
     auto *filled = new QAction(QStringLiteral("Filled S&hapes"), this);
     filled->setCheckable(true);
     filled->setToolTip(QStringLiteral("draw rectangles and ellipses filled, not as outlines"));
     connect(filled, &QAction::toggled, this, [this](bool on) {
-        m_canvas->SetShapeStyle(on ? ShapeStyle::Filled : ShapeStyle::Outline);
+        const ShapeStyle style = on ? ShapeStyle::Filled : ShapeStyle::Outline;
+        m_canvas->SetShapeStyle(style);
+        m_glyphs->SetShapeStyle(style);
     });
     draw->insertAction(before, filled);
     draw->insertSeparator(before);
@@ -260,6 +266,22 @@ void StudioWindow::CreateStrip() {
             entry->setShortcuts({});
     frames->insertAction(frames->actions().value(0), show);
     addAction(show);
+}
+
+void StudioWindow::CreateGlyphEditor() {
+    auto *dock = new QDockWidget(QStringLiteral("Glyph Editor"), this);
+    dock->setObjectName("glyphEditor");
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    m_glyphs = new GlyphEditor(m_commands.font, m_commands.fonts, dock);
+    dock->setWidget(m_glyphs);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    dock->hide();
+    QAction *show = dock->toggleViewAction();
+    show->setText(QStringLiteral("&Glyph Editor"));
+    show->setToolTip(QStringLiteral("edit the text font's characters dot by dot"));
+    QMenu *text = m_actions->MenuOf(StudioMenu::Text);
+    text->addSeparator();
+    text->addAction(show);
 }
 
 void StudioWindow::ShowFrame() {

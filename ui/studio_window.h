@@ -7,6 +7,7 @@
 
 class DisplaySession;
 class FrameStrip;
+class GlyphEditor;
 class Document;
 class QActionGroup;
 class QLabel;
@@ -29,7 +30,8 @@ QRect StudioGeometry(const QRect &mainFrame, const QSize &wanted, const QRect &a
 // under the pointer, the zoom, the port and what Play and Live are doing. The selection's entries
 // are enabled while there is a selection. An edit in either window shows in
 // the other, and both share one undo history. The frame strip is docked at the bottom; Ctrl+F shows
-// it and gives it the focus.
+// it and gives it the focus. The glyph editor, hidden at first, is docked at the right; the Text
+// menu shows it, and the tools chosen draw there too.
 class StudioWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,6 +41,7 @@ public:
 
     StudioCanvas &Canvas() const { return *m_canvas; }
     FrameStrip &Strip() const { return *m_strip; }
+    GlyphEditor &Glyphs() const { return *m_glyphs; }
     // Whether the user closed the window since it was last shown: a Studio still open when the
     // program ends opens again at the next start.
     bool ClosedByUser() const { return m_closedByUser; }
@@ -54,6 +57,7 @@ private:
     void CreateViewEntries();
     void CreateToolBar();
     void CreateStrip();
+    void CreateGlyphEditor();
     // The status bar's parts, each brought up to date by the signal that changes it.
     void ShowFrame();
     void ShowPointer(std::optional<PicturePoint> dot);
@@ -66,6 +70,7 @@ private:
     WindowActions *m_actions = nullptr;
     StudioCanvas *m_canvas = nullptr;
     FrameStrip *m_strip = nullptr;
+    GlyphEditor *m_glyphs = nullptr;
     QActionGroup *m_tools = nullptr;
     QLabel *m_frameLabel = nullptr;
     QLabel *m_pointerLabel = nullptr;

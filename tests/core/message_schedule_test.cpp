@@ -527,6 +527,22 @@ TEST(MessageSchedule, TimeAwayCountsAgainstExpiryOnly) {
     }
 }
 
+TEST(MessageSchedule, TheCapacityChangesOnlyToWhatHoldsTheQueue) {
+    TestClock clock;
+    MessageSchedule schedule(3, clock.Reader());
+    ASSERT_EQ(schedule.Post({"a", kInfo, Frames({1000}), kForever}), PostResult::Added);
+    ASSERT_EQ(schedule.Post({"b", kInfo, Frames({1000}), kForever, kStart + 1s}),
+              PostResult::Added);
+    EXPECT_FALSE(schedule.SetCapacity(1));
+    EXPECT_FALSE(schedule.SetCapacity(0));
+    EXPECT_EQ(schedule.Capacity(), 3u);
+    // b expires by the time the capacity is set: one message is left.
+    clock.now += 1s;
+    EXPECT_TRUE(schedule.SetCapacity(1));
+    EXPECT_EQ(schedule.Post({"c", kInfo, Frames({1000}), kForever}), PostResult::Full);
+    EXPECT_EQ(schedule.Post({"a", kInfo, Frames({500}), kForever}), PostResult::Replaced);
+}
+
 TEST(MessageSchedule, RestoreRefusesStatesNoExportGives) {
     TestClock clock;
     MessageSchedule source(3, clock.Reader());

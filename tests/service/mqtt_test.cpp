@@ -6,6 +6,7 @@
 #include "tests/support/display_far_end.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/mosquitto_broker.h"
+#include "tests/support/notify_socket.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/service_client.h"
@@ -190,6 +191,92 @@ TEST_F(MqttTest, ABrokerThatWantsALoginGetsTheUserAndThePasswordFromItsFileAndNo
     EXPECT_EQ(log.find("refused", refused + 1), std::string::npos) << log;
 }
 
+// The broker's keys in the settings file, rewritten before each SIGHUP; the notification of
+// readiness tells when the reload is done.
+TEST_F(MqttTest, AReloadConnectsAgainUnderChangedBrokerSettingsAndOnlyThen) {
+    NotifySocket notify(m_folder / "notify");
+    ASSERT_TRUE(notify.Valid());
+    const std::string config = m_folder / "orvaned.toml";
+    const auto settings = [&](const std::string &more) {
+        WriteFile(config, "port = \"" + m_pty.Device() + "\"\nsocket = \"" +
+                              m_folder / "orvaned.sock" + "\"\nstate = false\n" + more);
+    };
+    const auto reload = [&] {
+        m_service->Signal(SIGHUP);
+        ASSERT_FALSE(notify.Await("READY=1").empty());
+    };
+    const std::string broker = "mqtt = \"" + m_broker->Url() + "\"\n";
+    settings(broker + "name = \"shop\"\n");
+    m_service =
+        std::make_unique<ChildProcess>(kService, std::vector<std::string>{"--config", config},
+                                       std::vector<std::string>{notify.Environment()});
+    ASSERT_FALSE(notify.Await("READY=1").empty()) << m_service->Err();
+    ASSERT_TRUE(m_broker->Await(Topic("state"), "online"));
+    ASSERT_TRUE(Publish("SHOP", true));
+    ASSERT_TRUE(m_display.AwaitFrame(TextFrame("SHOP")));
+
+    // Under another name: the old one says offline and its standing content goes; the new
+    // name's topics are the ones taken.
+    settings(broker + "name = \"hall\"\nidle = \"text IDLE\"\n");
+    reload();
+    EXPECT_TRUE(m_broker->Await("orvane/hall/state", "online"));
+    EXPECT_TRUE(m_broker->Await(Topic("state"), "offline"));
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("IDLE")));
+    ASSERT_TRUE(m_broker->Publish("orvane/hall/message", "HALL"));
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("HALL")));
+
+    // Settings that do not go together refuse the reload whole; a reload that leaves the
+    // broker's keys as they were does not connect again.
+    settings(broker + "name = \"hall\"\nmqtt-ca = \"/etc/hosts\"\nidle = \"text BAD\"\n");
+    reload();
+    settings(broker + "name = \"hall\"\nidle = \"text SAME\"\n");
+    reload();
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("SAME")));
+
+    // Without mqtt the service leaves the broker and goes on serving its socket.
+    settings("idle = \"text OFF\"\n");
+    reload();
+    EXPECT_TRUE(m_broker->Await("orvane/hall/state", "offline"));
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("OFF")));
+    for (const DotMatrixFrame &frame : m_display.Frames())
+        EXPECT_NE(frame, TextFrame("BAD"));
+
+    const std::string log = Finish();
+    EXPECT_NE(log.find("reloaded " + config + ": idle 'text IDLE', name hall\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("mqtt-ca is for an mqtts:// URL\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("reloaded " + config + ": idle 'text SAME'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("reloaded " + config + ": idle 'text OFF', mqtt none\n"), std::string::npos)
+        << log;
+    std::size_t connections = 0;
+    for (std::size_t at = 0; (at = log.find("mqtt: connected to ", at)) != std::string::npos; ++at)
+        ++connections;
+    EXPECT_EQ(connections, 2u) << log;
+}
+
+// A password changed in its file is taken at the next reload, and never logged.
+TEST_F(MqttTest, AReloadReadsThePasswordFileAgain) {
+    m_broker = std::make_unique<MosquittoBroker>(MosquittoBroker::Login{"orvane", "right"});
+    const std::string file = m_folder / "password";
+    WriteFile(file, "wrong\n");
+    NotifySocket notify(m_folder / "notify");
+    ASSERT_TRUE(notify.Valid());
+    m_service = std::make_unique<ChildProcess>(
+        kService,
+        std::vector<std::string>{"--port", m_pty.Device(), "--socket", m_folder / "orvaned.sock",
+                                 "--no-state", "--mqtt", m_broker->Url(), "--name", "shop",
+                                 "--mqtt-user", "orvane", "--mqtt-password-file", file},
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + m_folder.Path().string(),
+                                 notify.Environment()});
+    ASSERT_FALSE(notify.Await("READY=1").empty()) << m_service->Err();
+    WriteFile(file, "right\n");
+    m_service->Signal(SIGHUP);
+    EXPECT_TRUE(m_broker->Await(Topic("state"), "online", 15s));
+    const std::string log = Finish();
+    EXPECT_NE(log.find(": a new MQTT password\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("right"), std::string::npos) << log;
+}
+
 TEST_F(MqttTest, BadPayloadsAreDroppedWithALineEachAndTheServiceStillServes) {
     Start();
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -230,10 +317,11 @@ TEST(MqttStart, BadMqttArgumentsEndItAtOnce) {
     } cases[] = {
         {{"--mqtt", "http://broker"}, "--mqtt needs mqtt://HOST[:PORT]"},
         {{"--mqtt", "mqtt://broker:0"}, "--mqtt needs"},
-        {{"--name", "shop"}, "need --mqtt URL"},
+        {{"--name", "shop"}, "name needs mqtt"},
         {{"--mqtt", "mqtt://broker", "--name", "a/b"}, "--name needs"},
-        {{"--mqtt", "mqtt://broker", "--mqtt-ca", "/etc/hosts"}, "--mqtt-ca is for an mqtts://"},
-        {{"--mqtt", "mqtt://broker", "--mqtt-password-file", "/etc/hosts"}, "needs --mqtt-user"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-ca", "/etc/hosts"}, "mqtt-ca is for an mqtts://"},
+        {{"--mqtt", "mqtt://broker", "--mqtt-password-file", "/etc/hosts"},
+         "mqtt-password-file needs mqtt-user"},
         {{"--mqtt", "mqtt://broker", "--mqtt-user", "u", "--mqtt-password-file",
           folder / "missing"},
          "can't read a password"},

@@ -7,6 +7,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/notify_socket.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/service_client.h"
@@ -21,7 +22,10 @@
 #include <vector>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,13 +34,27 @@ using namespace std::chrono_literals;
 const std::string kService = ORVANED_PATH;
 const DotMatrixFrame kBlank;
 
+// Whether a client gets through to the socket at once, with no wait for it to listen.
+bool Connectable(const std::string &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
 class ServiceTest : public ::testing::Test {
 protected:
-    void Start(const std::vector<std::string> &extra = {}) {
+    void Start(const std::vector<std::string> &extra = {}, std::vector<std::string> env = {}) {
         std::vector<std::string> args = {"--port", m_pty.Device(), "--socket",
                                          Socket(), "--state",      State()};
         args.insert(args.end(), extra.begin(), extra.end());
-        m_service = std::make_unique<ChildProcess>(kService, args);
+        // A settings file of the user's running the tests is not read.
+        env.push_back("XDG_CONFIG_HOME=" + m_folder.Path().string());
+        m_service = std::make_unique<ChildProcess>(kService, args, env);
     }
     // A client that has read the greeting.
     std::unique_ptr<ServiceClient> Connect() {
@@ -280,22 +298,137 @@ TEST_F(ServiceTest, TheSocketIsForTheUserAndTheGroupAndOneServiceHoldsIt) {
     EXPECT_TRUE(client->Request("status").starts_with("ok open "));
 }
 
+TEST_F(ServiceTest, SystemdIsToldWhenItIsReadyReloadingAndStopping) {
+    NotifySocket notify(m_folder / "notify");
+    ASSERT_TRUE(notify.Valid());
+    Start({}, {notify.Environment()});
+    const std::string ready = notify.Await("READY=1");
+    ASSERT_FALSE(ready.empty()) << "no READY=1";
+    EXPECT_TRUE(Connectable(Socket())) << "READY=1 came before the socket listened";
+    EXPECT_NE(ready.find("STATUS=showing the idle content on " + m_pty.Device()), std::string::npos)
+        << ready;
+
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("post id=news text NEWS"), "ok id=news added");
+    EXPECT_FALSE(notify.Await("STATUS=showing news on " + m_pty.Device() + " (1 queued)").empty());
+
+    m_service->Signal(SIGHUP);
+    EXPECT_TRUE(notify.Await("RELOADING=1").starts_with("RELOADING=1\nMONOTONIC_USEC="));
+    EXPECT_FALSE(notify.Await("READY=1").empty());
+    // The reload ended nothing.
+    EXPECT_TRUE(client->Request("status").starts_with("ok open showing=news "));
+
+    m_service->Signal(SIGTERM);
+    EXPECT_FALSE(notify.Await("STOPPING=1").empty());
+    m_service->Finish();
+    EXPECT_EQ(m_service->EndSignal(), SIGTERM);
+}
+
+// Every setting from the file, which the test rewrites before each SIGHUP; the notification of
+// readiness tells when the reload is done.
+TEST_F(ServiceTest, AReloadTakesTheChangedSettingsAndABadFileChangesNothing) {
+    NotifySocket notify(m_folder / "notify");
+    ASSERT_TRUE(notify.Valid());
+    const std::string config = m_folder / "orvaned.toml";
+    const auto settings = [&](const PseudoTerminal &pty, const std::string &socket,
+                              const std::string &more) {
+        WriteFile(config, "port = \"" + pty.Device() + "\"\nsocket = \"" + socket +
+                              "\"\nstate = false\n" + more);
+    };
+    settings(m_pty, Socket(), "idle = \"text ONE\"\n");
+    m_service =
+        std::make_unique<ChildProcess>(kService, std::vector<std::string>{"--config", config},
+                                       std::vector<std::string>{notify.Environment()});
+    ASSERT_FALSE(notify.Await("READY=1").empty()) << m_service->Err();
+    ASSERT_TRUE(m_display.AwaitFrame(TextFrame("ONE")));
+
+    // The idle content and the limits change live; the port and the socket move.
+    PseudoTerminal replacement;
+    DisplayFarEnd display(replacement);
+    const std::string moved = m_folder / "moved.sock";
+    settings(replacement, moved, "idle = \"text TWO\"\nclients = 1\n");
+    m_service->Signal(SIGHUP);
+    ASSERT_FALSE(notify.Await("READY=1").empty());
+    EXPECT_TRUE(display.AwaitFrame(TextFrame("TWO")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(Socket())));
+    const auto client = std::make_unique<ServiceClient>(moved);
+    EXPECT_EQ(client->ReadLine(), ServiceGreeting());
+    ServiceClient refused(moved);
+    EXPECT_TRUE(refused.ReadLine().starts_with("error busy ")) << "clients = 1 not taken";
+    int exclusive = 1;
+    ASSERT_EQ(::ioctl(m_pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the old port was not given back";
+
+    // A bad key refuses the whole file: its good lines change nothing either.
+    settings(replacement, moved, "idle = \"text BAD\"\ncolour = \"red\"\n");
+    m_service->Signal(SIGHUP);
+    ASSERT_FALSE(notify.Await("READY=1").empty());
+    EXPECT_EQ(client->Request("post id=x for=0.3 text X"), "ok id=x added");
+    EXPECT_TRUE(display.AwaitFrame(TextFrame("X")));
+    EXPECT_EQ(display.Next(), TextFrame("TWO"));
+
+    m_service->Signal(SIGTERM);
+    m_service->Finish();
+    const std::string &log = m_service->Err();
+    EXPECT_NE(log.find("reloaded " + config + ": socket " + moved +
+                       ", clients 1, idle 'text TWO', port " + replacement.Device() + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(config + ":5: unknown key 'colour'\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("reload of " + config + " refused; the settings stay as they were"),
+              std::string::npos)
+        << log;
+}
+
+// An idle clock is the time now whenever it shows: at the start and once the queue is empty.
+TEST_F(ServiceTest, AnIdleClockShowsTheTimeWhenNothingIsQueued) {
+    const auto isNow = [](const std::optional<DotMatrixFrame> &frame) {
+        const auto now = WallClock::now();
+        return frame && (*frame == TextFrame(ClockText("%S", now)) ||
+                         *frame == TextFrame(ClockText("%S", now - 1s)));
+    };
+    Start({"--idle", "clock %S"});
+    EXPECT_TRUE(isNow(m_display.Next()));
+    EXPECT_TRUE(isNow(m_display.Next())) << "the idle clock did not move on";
+    const auto client = Connect();
+    EXPECT_EQ(client->Request("post id=n text NEWS"), "ok id=n added");
+    ASSERT_TRUE(m_display.AwaitFrame(TextFrame("NEWS")));
+    std::this_thread::sleep_for(1100ms);
+    EXPECT_EQ(client->Request("withdraw n"), "ok");
+    EXPECT_TRUE(isNow(m_display.Next()));
+}
+
+TEST_F(ServiceTest, TheCommandLineOverridesTheSettingsFile) {
+    const std::string config = m_folder / "orvaned.toml";
+    WriteFile(config, "port = \"/dev/null/none\"\nidle = \"text FILE\"\n");
+    Start({"--config", config, "--idle", "text LINE"});
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("LINE")));
+    for (const DotMatrixFrame &frame : m_display.Frames())
+        EXPECT_NE(frame, TextFrame("FILE"));
+}
+
 TEST(ServiceStart, BadArgumentsAndPortsEndItAtOnce) {
     ScratchFolder folder;
     const std::string socket = folder / "s.sock";
     const struct {
         std::vector<std::string> args;
         int status;
-        const char *says;
+        std::string says;
     } cases[] = {
-        {{"--socket", socket}, 2, "missing --port NAME"},
+        {{"--socket", socket}, 2, "no port: give --port NAME"},
         {{"--port", "/dev/pts/999999", "--socket", socket, "--no-state"}, 1, "/dev/pts/999999"},
         {{"--port", "/dev/null", "--state", "x", "--no-state"}, 2, "contradict"},
         {{"--port", "/dev/null", "--clients", "0"}, 2, "--clients needs"},
         {{"--port", "/dev/null", "--what"}, 2, "unknown argument '--what'"},
+        {{"--port", "/dev/null", "--idle", "frames 3"}, 2, "--idle is no idle content"},
+        {{"--port", "/dev/null", "--minimum-turn"}, 2, "--minimum-turn needs a value"},
+        {{"--config", folder / "none.toml"}, 2, "can't read " + folder / "none.toml"},
+        {{"--config", folder / "bad.toml"}, 2, folder / "bad.toml:2: capacity needs"},
     };
+    WriteFile(folder / "bad.toml", "port = '/dev/null'\ncapacity = 0\n");
     for (const auto &c : cases) {
-        const ProgramResult result = RunProgram(kService, c.args);
+        const ProgramResult result =
+            RunProgram(kService, c.args, {"XDG_CONFIG_HOME=" + folder.Path().string()});
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         EXPECT_FALSE(std::filesystem::exists(socket));

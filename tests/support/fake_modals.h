@@ -29,9 +29,12 @@ public:
         saveStart = start;
         return saveAnswer;
     }
-    std::optional<QString> AskText(QWidget *, const QString &, int maxLength) override {
-        textMaxLength = maxLength;
-        return textAnswer;
+    std::optional<TextAnswer> AskText(QWidget *, const Font &font) override {
+        ++textAsked;
+        textFont = font;
+        if (!textAnswer)
+            return std::nullopt;
+        return TextAnswer{*textAnswer, textPlacement};
     }
     std::optional<PictureAnswer> AskPicture(QWidget *) override {
         ++scaleAsked;
@@ -86,7 +89,10 @@ public:
     QString openFolder;
     QString saveStart;
     std::optional<QString> textAnswer; // nothing: the user cancels
-    int textMaxLength = 0;
+    TextPlacement textPlacement;
+    int textAsked = 0;
+    // The font the Text dialog was last given, for its preview.
+    Font textFont;
     std::optional<int> scaleAnswer; // nothing: the user cancels
     bool cellsApartAnswer = false;
     int scaleAsked = 0;

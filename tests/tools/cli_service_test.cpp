@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -164,6 +167,48 @@ TEST_F(CliServiceTest, TickerPostsEachLineOfItsInput) {
     EXPECT_NE(result.err.find("the service refused a line: too-long"), std::string::npos)
         << result.err;
     EXPECT_NE(Cli({"list"}).out.find(" ticker,info,forever"), std::string::npos);
+}
+
+// The file is appended to, truncated and rotated as a log is while the ticker follows it.
+TEST_F(CliServiceTest, TickerFollowsAFileThatGrows) {
+    const std::string log = m_folder / "news.log";
+    WriteFile(log, "before\n");
+    ChildProcess ticker(kCli,
+                        {"--service", "ticker", "--latest", "--speed", "100", "--follow", log},
+                        {"XDG_RUNTIME_DIR=" + Runtime_()});
+    ScrollOptions fast;
+    fast.columnsPerSecond = 100;
+    const auto shows = [&](const std::u32string &text) {
+        return m_display.AwaitFrame(ScrollingText(text, fast)->At(30).frame);
+    };
+    // The ticker has opened the file once it posts what is appended.
+    bool posted = false;
+    for (int i = 0; i < 100 && !posted; ++i) {
+        std::ofstream(log, std::ios::app) << "one\n";
+        posted = Cli({"list"}).out.starts_with("1 ticker,");
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(posted) << ticker.Err();
+    EXPECT_TRUE(shows(U"one"));
+
+    std::filesystem::rename(log, log + ".1");
+    WriteFile(log, "two\n");
+    EXPECT_TRUE(shows(U"two"));
+    WriteFile(log, "three\n");
+    EXPECT_TRUE(shows(U"three"));
+
+    ticker.Signal(SIGTERM);
+    EXPECT_EQ(ticker.Finish(), -1);
+    EXPECT_EQ(ticker.EndSignal(), SIGTERM);
+    EXPECT_EQ(ticker.Err(), "");
+    const DotMatrixFrame before = ScrollingText(U"before", fast)->At(30).frame;
+    for (const DotMatrixFrame &frame : m_display.Frames())
+        EXPECT_NE(frame, before) << "a line from before the start was posted";
+    EXPECT_EQ(Cli({"list"}).out.substr(0, 10), "1 ticker,i");
+
+    const ProgramResult absent = Cli({"--service", "ticker", "--follow", m_folder / "none.log"});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_NE(absent.err.find("can't follow "), std::string::npos) << absent.err;
 }
 
 TEST_F(CliServiceTest, ErrorsAreOneLineAndPostNothing) {

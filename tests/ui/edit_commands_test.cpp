@@ -201,7 +201,7 @@ private slots:
         w.frame = Pattern();
         w.dlg->OnText(); // cancelled
         QCOMPARE(w.frame, Pattern());
-        QCOMPARE(w.modals.textMaxLength, 8);
+        QCOMPARE(w.modals.textAsked, 1);
         w.modals.textAnswer = typed;
         w.dlg->OnText();
         DotMatrixFrame expected;
@@ -210,6 +210,24 @@ private slots:
         QCOMPARE(w.modals.messages.size(), size_t(missing.isEmpty() ? 0 : 1));
         if (!missing.isEmpty())
             QCOMPARE(w.modals.messages[0].text, missing);
+    }
+
+    void textGoesWhereItIsPlaced_data() {
+        QTest::addColumn<TextPlacement>("placement");
+        QTest::newRow("left from the fourth cell") << TextPlacement{3, TextAlignment::Left};
+        QTest::newRow("centred in all eight") << TextPlacement{0, TextAlignment::Centre};
+        QTest::newRow("right from the second") << TextPlacement{1, TextAlignment::Right};
+    }
+    void textGoesWhereItIsPlaced() {
+        QFETCH(TextPlacement, placement);
+        WindowFixture w;
+        w.modals.textAnswer = QStringLiteral("Hi!");
+        w.modals.textPlacement = placement;
+        w.dlg->OnText();
+        DotMatrixFrame expected;
+        DrawText(expected, U"Hi!", Font::BuiltIn(), placement);
+        QCOMPARE(w.frame, expected);
+        QVERIFY(w.frame != Lettered("Hi!"));
     }
 
     void copyAndPasteOneFrame() {

@@ -6,6 +6,7 @@
 #include "ui/dialogs/import_image_dlg.h"
 #include "ui/dialogs/qt_modals.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
+#include "ui/dialogs/text_dlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -192,11 +193,10 @@ private slots:
         QWidget owner;
         QtModals modals;
         WhenModalOpens([&](QWidget *modal) {
-            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            auto *dialog = qobject_cast<TextDlg *>(modal);
             QVERIFY(dialog);
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Orvane"));
             QVERIFY(LabelsThatDoNotFit(dialog).isEmpty());
-            auto *edit = dialog->findChild<QLineEdit *>();
+            auto *edit = dialog->findChild<QLineEdit *>("text");
             QTest::keyClicks(edit, QStringLiteral("abcdefghi"));
             QCOMPARE(edit->text(), QStringLiteral("abcdefgh"));
             // Eight characters that take more UTF-16 units than eight are taken whole.
@@ -205,11 +205,16 @@ private slots:
             QCOMPARE(TextCharacters(edit->text().toStdString()).size(), std::size_t(8));
             edit->insert(QStringLiteral("x"));
             QCOMPARE(TextCharacters(edit->text().toStdString()).size(), std::size_t(8));
+            dialog->findChild<QSpinBox *>("start")->setValue(3);
+            dialog->findChild<QRadioButton *>("right")->setChecked(true);
             dialog->accept();
         });
-        const auto text = modals.AskText(&owner, QStringLiteral("Text (up to 8 characters):"), 8);
-        QVERIFY(text);
-        QCOMPARE(*text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
+        const auto answer = modals.AskText(&owner, Font::BuiltIn());
+        QVERIFY(answer);
+        QCOMPARE(answer->text, QString::fromUtf8("\U0001F600e\u0301abcdef"));
+        QCOMPARE(answer->placement, (TextPlacement{2, TextAlignment::Right}));
+        WhenModalOpens([](QWidget *modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QVERIFY(!modals.AskText(&owner, Font::BuiltIn()));
     }
 
     void scaleIsAskedFromOneToTwentyPixelsPerDot() {

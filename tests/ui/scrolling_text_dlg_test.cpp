@@ -2,6 +2,7 @@
 #include "labels_fit.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -23,6 +24,7 @@ private slots:
         QVERIFY(!answer.pages);
         QCOMPARE(answer.scroll.direction, ScrollDirection::Left);
         QCOMPARE(answer.scroll.columnsPerSecond, 10.0);
+        QVERIFY(!answer.scroll.proportional);
         QCOMPARE(answer.holdMs, 1000);
         QVERIFY(!answer.append);
     }
@@ -56,11 +58,13 @@ private slots:
         dialog.findChild<QLineEdit *>("text")->setText(QStringLiteral("Caf\u00e9 ouvert"));
         dialog.findChild<QRadioButton *>("right")->setChecked(true);
         dialog.findChild<QDoubleSpinBox *>("speed")->setValue(2.5);
+        dialog.findChild<QCheckBox *>("proportional")->setChecked(true);
         dialog.findChild<QRadioButton *>("append")->setChecked(true);
         ScrollingTextAnswer answer = dialog.Answer();
         QCOMPARE(answer.text, QStringLiteral("Caf\u00e9 ouvert"));
         QCOMPARE(answer.scroll.direction, ScrollDirection::Right);
         QCOMPARE(answer.scroll.columnsPerSecond, 2.5);
+        QVERIFY(answer.scroll.proportional);
         QVERIFY(answer.append);
         // The mode and the result are separate choices.
         QVERIFY(!answer.pages);

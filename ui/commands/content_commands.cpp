@@ -1,6 +1,7 @@
 #include "ui/commands/content_commands.h"
 
 #include "app/document.h"
+#include "app/text_font.h"
 #include "core/scrolling_text.h"
 #include "core/typed_text.h"
 #include "media/image_import.h"
@@ -13,11 +14,12 @@ void ContentCommands::ScrollingText() {
     const auto answer = m_modals.AskScrollingText(m_owner);
     if (!answer)
         return;
+    const Font &font = m_font.Current();
     const std::vector<std::string> characters = TextCharacters(answer->text.toStdString());
     // One code point per character, so that a character the font lacks takes one '?'.
-    const std::u32string text = FontText(characters);
-    std::optional<Sequence> frames =
-        answer->pages ? PagedText(text, answer->holdMs) : ::ScrollingText(text, answer->scroll);
+    const std::u32string text = FontText(characters, font);
+    std::optional<Sequence> frames = answer->pages ? PagedText(text, answer->holdMs, font)
+                                                   : ::ScrollingText(text, answer->scroll, font);
     if (!frames) {
         m_modals.ShowMessage(
             m_owner, QStringLiteral("The message is too long."), MessageIcon::Warning,
@@ -27,7 +29,7 @@ void ContentCommands::ScrollingText() {
                 .arg(kMaxFrames));
         return;
     }
-    ReportMissingCharacters(m_modals, m_owner, characters);
+    ReportMissingCharacters(m_modals, m_owner, characters, font);
     // A message has no loop setting of its own; the window's stays, as for LOAD and Paste.
     frames->SetLoop(m_document.Frames().Loop());
     PutFrames(*frames, answer->append ? std::optional(m_document.Frames().Count()) : std::nullopt);

@@ -7,14 +7,15 @@ class Document;
 class Modals;
 class QWidget;
 class Sequence;
+class TextFont;
 
 // The content-in commands of a window over document: a message as frames that scroll it or show
-// it page by page, and a picture or an animated GIF as dots. Each is one undo step; the first new
-// frame is current.
+// it page by page, in the text font, and a picture or an animated GIF as dots. Each is one undo
+// step; the first new frame is current.
 class ContentCommands {
 public:
-    ContentCommands(Document &document, Modals &modals, QWidget *owner)
-        : m_document(document), m_modals(modals), m_owner(owner) {}
+    ContentCommands(Document &document, const TextFont &font, Modals &modals, QWidget *owner)
+        : m_document(document), m_font(font), m_modals(modals), m_owner(owner) {}
 
     void ScrollingText();
     void ImportImage();
@@ -25,6 +26,7 @@ private:
     void PutFrames(const Sequence &frames, std::optional<std::size_t> at);
 
     Document &m_document;
+    const TextFont &m_font;
     Modals &m_modals;
     QWidget *m_owner;
 };

@@ -1,6 +1,7 @@
 #include "ui/commands/edit_commands.h"
 
 #include "app/document.h"
+#include "app/text_font.h"
 #include "core/font.h"
 #include "core/pattern_file.h"
 #include "core/pattern_text.h"
@@ -14,9 +15,9 @@
 #include <algorithm>
 
 void ReportMissingCharacters(Modals &modals, QWidget *owner,
-                             const std::vector<std::string> &characters) {
+                             const std::vector<std::string> &characters, const Font &font) {
     QStringList missing;
-    for (const std::string &character : MissingCharacters(characters))
+    for (const std::string &character : MissingCharacters(characters, font))
         missing.append(QString::fromStdString(character));
     if (!missing.isEmpty())
         modals.ShowMessage(
@@ -25,15 +26,17 @@ void ReportMissingCharacters(Modals &modals, QWidget *owner,
 }
 
 void EditCommands::Text() {
-    const auto text =
-        m_modals.AskText(m_owner, QStringLiteral("Text (up to 8 characters):"), int(kTextLength));
-    if (!text)
+    const Font &font = m_font.Current();
+    const auto answer = m_modals.AskText(m_owner, font);
+    if (!answer)
         return;
-    std::vector<std::string> characters = TextCharacters(text->toStdString());
+    std::vector<std::string> characters = TextCharacters(answer->text.toStdString());
     characters.resize(std::min(characters.size(), kTextLength));
-    ReportMissingCharacters(m_modals, m_owner, characters);
+    ReportMissingCharacters(m_modals, m_owner, characters, font);
     // One code point per character, so that a character the font lacks takes one cell, as '?'.
-    m_document.Edit([&](DotMatrixFrame &frame) { DrawText(frame, FontText(characters)); });
+    m_document.Edit([&](DotMatrixFrame &frame) {
+        DrawText(frame, FontText(characters, font), font, answer->placement);
+    });
 }
 
 void EditCommands::Copy() {

@@ -16,7 +16,7 @@ PortCommands::PortCommands(DisplaySession &session, Modals &modals, QWidget *own
 
 void PortCommands::OpenPort(PortList &list) {
     // What Open Port opens is what the field shows.
-    const PortChoice choice = ChoosePort(list.currentText().toStdString());
+    const PortChoice choice = list.Choice();
     if (choice.entry >= 0)
         list.setCurrentIndex(choice.entry);
     if (const std::uint32_t error = m_session.Open(choice.device); error != 0)

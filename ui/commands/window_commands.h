@@ -10,11 +10,18 @@
 struct CommandSet;
 
 // The menu a command's entry sits in: the window's menu or one of its submenus.
-enum class CommandMenu { Window, Frames, Export };
+enum class CommandMenu { Window, Frames, Export, Typeface };
 
 // The entry of the window's menu that opens submenu, with & before its mnemonic.
 inline QString SubmenuTitle(CommandMenu submenu) {
-    return submenu == CommandMenu::Frames ? QStringLiteral("&Frames") : QStringLiteral("E&xport");
+    switch (submenu) {
+    case CommandMenu::Frames:
+        return QStringLiteral("&Frames");
+    case CommandMenu::Typeface:
+        return QStringLiteral("T&ypeface");
+    default:
+        return QStringLiteral("E&xport");
+    }
 }
 
 // The menu of the Studio's menu bar that holds a command.

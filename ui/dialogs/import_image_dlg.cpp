@@ -1,19 +1,16 @@
 #include "ui/dialogs/import_image_dlg.h"
 
-#include "media/field_picture.h"
 #include "ui/dialog_units.h"
+#include "ui/widgets/field_preview.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 
 ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
     : QDialog(owner), m_picture(image.pictures.front()) {
@@ -88,14 +85,7 @@ ImportImageDlg::ImportImageDlg(const FittedImage &image, QWidget *owner)
 }
 
 void ImportImageDlg::ShowPreview() {
-    // With Grid on, so that the dark dots show where they are; drawn at the screen's resolution,
-    // so that a scaled desktop shows it sharp.
-    const int scale = std::clamp(int(std::lround(kDefaultPictureScale * devicePixelRatioF())),
-                                 kMinPictureScale, kMaxPictureScale);
-    QPixmap preview =
-        QPixmap::fromImage(FieldPicture(ThresholdDots(m_picture, Answer().threshold), true, scale));
-    preview.setDevicePixelRatio(double(scale) / kDefaultPictureScale);
-    m_preview->setPixmap(preview);
+    ShowFieldPreview(*m_preview, ThresholdDots(m_picture, Answer().threshold));
 }
 
 ImportAnswer ImportImageDlg::Answer() const {

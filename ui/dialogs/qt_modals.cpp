@@ -5,8 +5,8 @@
 #include "ui/dialogs/code_export_dlg.h"
 #include "ui/dialogs/import_image_dlg.h"
 #include "ui/dialogs/scrolling_text_dlg.h"
+#include "ui/dialogs/text_dlg.h"
 #include "ui/matrix_app.h"
-#include "ui/widgets/character_limit.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
@@ -52,17 +51,11 @@ QString QtModals::SaveFileName(QWidget *owner, const QString &nameFilter,
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
-std::optional<QString> QtModals::AskText(QWidget *owner, const QString &label, int maxLength) {
-    QInputDialog dialog(owner);
-    dialog.setWindowTitle(kApplicationName);
-    dialog.setLabelText(label);
-    // The dialog makes its field only when it is given a mode.
-    dialog.setInputMode(QInputDialog::TextInput);
-    auto *edit = dialog.findChild<QLineEdit *>();
-    edit->setValidator(new CharacterLimit(maxLength, edit));
+std::optional<TextAnswer> QtModals::AskText(QWidget *owner, const Font &font) {
+    TextDlg dialog(font, owner);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.textValue();
+    return dialog.Answer();
 }
 
 std::optional<PictureAnswer> QtModals::AskPicture(QWidget *owner) {

@@ -9,7 +9,7 @@ public:
                          const QString &nameFilter = kAnyFileFilter) override;
     QString SaveFileName(QWidget *owner, const QString &nameFilter, const QString &defaultSuffix,
                          const QString &start) override;
-    std::optional<QString> AskText(QWidget *owner, const QString &label, int maxLength) override;
+    std::optional<TextAnswer> AskText(QWidget *owner, const Font &font) override;
     std::optional<PictureAnswer> AskPicture(QWidget *owner) override;
     std::optional<CodeChoice> AskCodeExport(QWidget *owner, const Sequence &sequence,
                                             const CodeChoice &start) override;

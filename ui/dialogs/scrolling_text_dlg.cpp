@@ -5,6 +5,7 @@
 #include "ui/matrix_app.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -51,10 +52,15 @@ ScrollingTextDlg::ScrollingTextDlg(QWidget *owner) : QDialog(owner) {
     m_speed->setDecimals(2);
     m_speed->setValue(ScrollOptions{}.columnsPerSecond);
     m_speed->setSuffix(QStringLiteral(" columns a second"));
+    m_proportional = new QCheckBox(QStringLiteral("Pr&oportional"), m_scrollControls);
+    m_proportional->setObjectName("proportional");
+    m_proportional->setToolTip(
+        QStringLiteral("each character takes its own width, not the cell's 5 columns"));
     auto *scrollForm = new QFormLayout(m_scrollControls);
     scrollForm->setContentsMargins(20, 0, 0, 0);
     scrollForm->addRow(QStringLiteral("Direction:"), RadioPair(left, m_right));
     scrollForm->addRow(QStringLiteral("Sp&eed:"), m_speed);
+    scrollForm->addRow(m_proportional);
 
     m_pageControls = new QWidget(this);
     m_hold = new QSpinBox(m_pageControls);
@@ -107,6 +113,7 @@ ScrollingTextAnswer ScrollingTextDlg::Answer() const {
     answer.pages = m_pages->isChecked();
     answer.scroll.direction = m_right->isChecked() ? ScrollDirection::Right : ScrollDirection::Left;
     answer.scroll.columnsPerSecond = m_speed->value();
+    answer.scroll.proportional = m_proportional->isChecked();
     answer.holdMs = m_hold->value();
     answer.append = m_append->isChecked();
     return answer;

@@ -4,15 +4,17 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QDoubleSpinBox;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 
-// The Scrolling text dialog: the message, Scroll (the direction and the speed) or Pages (the hold
-// time of a page), and whether the frames replace the sequence or are appended to it. The speed
-// is asked for only in Scroll mode, the hold time only in Pages mode. OK stays off while the
-// message is empty, so that a stray Enter does not replace the sequence with a blank frame.
+// The Scrolling text dialog: the message, Scroll (the direction, the speed and whether each glyph
+// takes its own width) or Pages (the hold time of a page), and whether the frames replace the
+// sequence or are appended to it. The speed is asked for only in Scroll mode, the hold time only in
+// Pages mode. OK stays off while the message is empty, so that a stray Enter does not replace the
+// sequence with a blank frame.
 class ScrollingTextDlg : public QDialog {
     Q_OBJECT
 
@@ -30,6 +32,7 @@ private:
     QRadioButton *m_pages = nullptr;
     QRadioButton *m_right = nullptr;
     QDoubleSpinBox *m_speed = nullptr;
+    QCheckBox *m_proportional = nullptr;
     QSpinBox *m_hold = nullptr;
     QRadioButton *m_append = nullptr;
     QWidget *m_scrollControls = nullptr;

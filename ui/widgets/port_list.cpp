@@ -1,11 +1,27 @@
 #include "ui/widgets/port_list.h"
 
-#include "link/port_names.h"
+#include "link/service_client.h"
 
 #include <QKeyEvent>
 #include <algorithm>
 
+namespace {
+// The item data that holds the service entry's socket.
+constexpr int kSocketRole = Qt::UserRole;
+} // namespace
+
 PortList::PortList(QWidget *parent) : QComboBox(parent) {}
+
+void PortList::AddService(const QString &socket) { addItem(kServiceEntry, socket); }
+
+PortChoice PortList::Choice() const {
+    const QString text = currentText();
+    for (int i = 0; i < count(); ++i)
+        if (const QVariant socket = itemData(i, kSocketRole);
+            socket.isValid() && text.compare(itemText(i), Qt::CaseInsensitive) == 0)
+            return {i, itemText(i).toStdString(), socket.toString().toStdString()};
+    return ChoosePort(text.toStdString());
+}
 
 void PortList::MarkPresent() {
     const std::vector<SerialDevice> present = ListSerialDevices();
@@ -15,6 +31,16 @@ void PortList::MarkPresent() {
         const QString name = itemText(i);
         if (name.isEmpty())
             continue;
+        if (const QVariant socket = itemData(i, kSocketRole); socket.isValid()) {
+            const bool listening = IsSocketFile(socket.toString().toStdString());
+            setItemData(i,
+                        QStringLiteral("%1: the display service, %2")
+                            .arg(socket.toString(), listening ? QStringLiteral("present now")
+                                                              : QStringLiteral("not present now")),
+                        Qt::ToolTipRole);
+            setItemData(i, listening ? QVariant(bold) : QVariant(), Qt::FontRole);
+            continue;
+        }
         const std::string device = DeviceForPortName(name.toStdString());
         const bool found = std::any_of(present.begin(), present.end(),
                                        [&](const SerialDevice &d) { return d.device == device; });

@@ -16,14 +16,9 @@ namespace {
 constexpr int kZoomSteps[] = {8, 12, 16, 24, 32, 48, 64};
 // A cell is its 5 dots and a gap one dot wide; the picture has half a dot of margin around it.
 constexpr int kCellSpan = kColumns + 1;
-constexpr int kSpanDots = kCells * kCellSpan - 1;
 constexpr int kLogicalLed = 10;
 // How much of the previous frame's red shows through an unlit dot.
 constexpr double kOnionStrength = 0.3;
-
-QSize SizeFor(int dotPixels) {
-    return QSize((kSpanDots + 1) * dotPixels, (kPictureHeight + 1) * dotPixels);
-}
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
@@ -74,8 +69,8 @@ QCursor ToolCursor(CanvasTool tool) {
 }
 } // namespace
 
-StudioCanvas::StudioCanvas(Document &document, QWidget *parent)
-    : QWidget(parent), m_document(document) {
+StudioCanvas::StudioCanvas(Document &document, QWidget *parent, int cells)
+    : QWidget(parent), m_document(document), m_cells(std::clamp(cells, 1, kCells)) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -142,6 +137,17 @@ void StudioCanvas::SetDotPixels(int dotPixels) {
     emit zoomChanged(dotPixels);
 }
 
+QSize StudioCanvas::SizeFor(int dotPixels) const {
+    // The cells' spans less the gap after the last, and half a dot of margin on each side.
+    return QSize(m_cells * kCellSpan * dotPixels, (kPictureHeight + 1) * dotPixels);
+}
+
+PictureSelection StudioCanvas::Shown(PictureSelection selection) const {
+    selection = ClippedSelection(selection);
+    selection.width = std::min(selection.width, Width() - selection.left);
+    return selection;
+}
+
 QSize StudioCanvas::sizeHint() const { return SizeFor(m_dotPixels); }
 
 QSize StudioCanvas::minimumSizeHint() const {
@@ -173,7 +179,7 @@ std::optional<PicturePoint> StudioCanvas::DotAt(QPoint point) const {
     const QPoint offset = point - Origin();
     const int span = FloorDiv(offset.x(), m_dotPixels);
     const int row = FloorDiv(offset.y(), m_dotPixels);
-    if (span < 0 || span >= kSpanDots || span % kCellSpan == kColumns || row < 0 ||
+    if (span < 0 || span >= m_cells * kCellSpan - 1 || span % kCellSpan == kColumns || row < 0 ||
         row >= kPictureHeight)
         return std::nullopt;
     return PicturePoint{span / kCellSpan * kColumns + span % kCellSpan, row};
@@ -186,7 +192,9 @@ PicturePoint StudioCanvas::NearestDot(QPoint point) const {
     const int cell = FloorDiv(halves, 2 * kCellSpan);
     const int column = std::min((halves - cell * 2 * kCellSpan) / 2, kColumns);
     const int x = cell * kColumns + column - (column == kColumns && halves % 2 == 0 ? 1 : 0);
-    return PicturePoint{x, FloorDiv(offset.y(), m_dotPixels)};
+    // Past the last cell shown only where the picture goes on, so that a shape is clipped there.
+    return PicturePoint{m_cells < kCells ? std::min(x, Width() - 1) : x,
+                        FloorDiv(offset.y(), m_dotPixels)};
 }
 
 QRect StudioCanvas::SelectionRect(PictureSelection selection) const {
@@ -215,7 +223,7 @@ std::array<StudioCanvas::DotLook, kDots> StudioCanvas::Looks() {
 void StudioCanvas::FollowDocument() {
     const auto looks = Looks();
     QRect changed;
-    for (int x = 0; x < kPictureWidth; ++x)
+    for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < kPictureHeight; ++y) {
             const int index = DotMatrixFrame::Index(x / kColumns, y, x % kColumns);
             if (looks[index] != m_shown[index])
@@ -252,7 +260,7 @@ void StudioCanvas::paintEvent(QPaintEvent *event) {
     const auto looks = Looks();
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::white);
-    for (int x = 0; x < kPictureWidth; ++x)
+    for (int x = 0; x < Width(); ++x)
         for (int y = 0; y < kPictureHeight; ++y) {
             const QRect square = DotRect({x, y});
             if (event->region().intersects(square))
@@ -356,7 +364,18 @@ void StudioCanvas::BeginGesture(QPoint point) {
         break;
     case CanvasTool::Fill:
         if (dot)
-            m_document.Edit([&](DotMatrixFrame &frame) { FloodFill(frame, *dot, m_value); });
+            m_document.Edit([&](DotMatrixFrame &frame) {
+                // The cells not shown hold the new value while the fill runs, so that it cannot
+                // flow through them; they keep their own dots.
+                DotMatrixFrame filled = frame;
+                for (int x = Width(); x < kPictureWidth; ++x)
+                    for (int y = 0; y < kPictureHeight; ++y)
+                        SetPictureDot(filled, x, y, m_value);
+                FloodFill(filled, *dot, m_value);
+                for (int x = 0; x < Width(); ++x)
+                    for (int y = 0; y < kPictureHeight; ++y)
+                        SetPictureDot(frame, x, y, PictureDot(filled, x, y));
+            });
         break;
     case CanvasTool::Select:
         if (InsideSelection(point)) {
@@ -395,8 +414,8 @@ void StudioCanvas::ContinueGesture(QPoint point) {
         PictureSelection moved = m_movedSelection;
         GestureWrite([&](DotMatrixFrame &frame) {
             frame = m_before;
-            moved =
-                MoveSelection(frame, m_movedSelection, dot.x - m_pressDot.x, dot.y - m_pressDot.y);
+            moved = Shown(
+                MoveSelection(frame, m_movedSelection, dot.x - m_pressDot.x, dot.y - m_pressDot.y));
         });
         SetSelection(moved);
         break;
@@ -543,7 +562,7 @@ void StudioCanvas::Paste() {
     const PicturePoint at =
         m_selection ? PicturePoint{m_selection->left, m_selection->top} : PicturePoint{0, 0};
     m_document.Edit([&](DotMatrixFrame &frame) { PasteClip(frame, m_clip, at); });
-    SetSelection(ClippedSelection({at.x, at.y, m_clip.width, m_clip.height}));
+    SetSelection(Shown({at.x, at.y, m_clip.width, m_clip.height}));
 }
 
 void StudioCanvas::DeleteSelection() { EditSelection(::DeleteSelection); }
@@ -556,12 +575,13 @@ QRect StudioCanvas::CursorRect() const { return DotRect(m_cursor); }
 void StudioCanvas::MoveCursor(int dx, int dy) {
     if (m_tool == CanvasTool::Select && m_selection && m_gesture == Gesture::None) {
         PictureSelection moved = *m_selection;
-        m_document.Edit(
-            [&](DotMatrixFrame &frame) { moved = MoveSelection(frame, *m_selection, dx, dy); });
+        m_document.Edit([&](DotMatrixFrame &frame) {
+            moved = Shown(MoveSelection(frame, *m_selection, dx, dy));
+        });
         SetSelection(moved);
     }
     update(CursorRect());
-    m_cursor.x = std::clamp(m_cursor.x + dx, 0, kPictureWidth - 1);
+    m_cursor.x = std::clamp(m_cursor.x + dx, 0, Width() - 1);
     m_cursor.y = std::clamp(m_cursor.y + dy, 0, kPictureHeight - 1);
     update(CursorRect());
     if (KeyGestureOpen())

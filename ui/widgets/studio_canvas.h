@@ -47,7 +47,11 @@ public:
     static constexpr int kMinDotPixels = 8;
     static constexpr int kMaxDotPixels = 64;
 
-    explicit StudioCanvas(Document &document, QWidget *parent = nullptr);
+    // Shows the first cells of the frame (1 to 8; the glyph editor's canvas shows one), and the
+    // tools reach no dot beyond them: a shape or a selection dragged past them stops at their
+    // edge, and Fill floods only within them. Dots there that Paste or a move of the selection
+    // puts beyond them are not shown.
+    explicit StudioCanvas(Document &document, QWidget *parent = nullptr, int cells = kCells);
 
     void SetTool(CanvasTool tool);
     CanvasTool Tool() const { return m_tool; }
@@ -108,6 +112,10 @@ private:
     // A press and what follows it until the release.
     enum class Gesture { None, Stroke, Shape, Selecting, Moving };
 
+    QSize SizeFor(int dotPixels) const;
+    // The columns of the cells shown.
+    int Width() const { return m_cells * kColumns; }
+    PictureSelection Shown(PictureSelection selection) const;
     QPoint Origin() const;
     // The picture point nearest to a widget point, off the picture too: a point in a gap counts
     // for the nearer column beside it.
@@ -144,6 +152,7 @@ private:
     void UpdateCursorShape(QPoint point);
 
     Document &m_document;
+    int m_cells;
     CanvasTool m_tool = CanvasTool::Pencil;
     ShapeStyle m_style = ShapeStyle::Outline;
     int m_dotPixels = 16;
