@@ -10,7 +10,7 @@ _orvaned() {
         mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --config | --socket | --state | --font)
+    --config | --socket | --state | --font | --mqtt-password-file | --mqtt-ca)
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
@@ -18,12 +18,12 @@ _orvaned() {
         mapfile -t COMPREPLY < <(compgen -W 'text scroll pages clock' -- "$cur")
         return
         ;;
-    --capacity | --clients | --minimum-turn)
+    --capacity | --clients | --minimum-turn | --mqtt | --name | --mqtt-user)
         COMPREPLY=()
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --font --state --no-state --help --version' \
+    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --font --state --no-state --mqtt --name --mqtt-user --mqtt-password-file --mqtt-ca --help --version' \
         -- "$cur")
 }
 complete -o filenames -F _orvaned orvaned

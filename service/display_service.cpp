@@ -87,6 +87,13 @@ DisplayService::DisplayService(SerialPort &port, std::string device, Options opt
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &DisplayService::Save);
+    // The player tells one listener; the status line and the MQTT bridge both follow it.
+    m_player.OnChange([this] {
+        if (m_status)
+            m_status(StatusLine());
+        if (m_showingChanged)
+            m_showingChanged();
+    });
 }
 
 std::string DisplayService::Start(const std::string &socketPath) {
@@ -156,13 +163,7 @@ DisplayService::Reconfigured DisplayService::Reconfigure(const Options &options,
     return result;
 }
 
-void DisplayService::OnStatus(Log status) {
-    m_status = std::move(status);
-    m_player.OnChange([this] {
-        if (m_status)
-            m_status(StatusLine());
-    });
-}
+void DisplayService::OnStatus(Log status) { m_status = std::move(status); }
 
 std::string DisplayService::StatusLine() {
     const std::string queued = std::to_string(m_schedule.Queue().size()) + " queued";
@@ -267,8 +268,9 @@ void DisplayService::Line(Client client, std::string_view line) {
             return;
         const Block done = std::move(block);
         m_blocks.erase(it);
-        m_server.Send(client, done.error.reason.empty() ? Post(client, done.post, done.lines)
-                                                        : FormatError(done.error));
+        m_server.Send(client, done.error.reason.empty()
+                                  ? Post(ClientName(client), done.post, done.lines)
+                                  : FormatError(done.error));
         return;
     }
     const ParsedRequest parsed = ParseServiceRequest(line);
@@ -283,19 +285,24 @@ void DisplayService::Line(Client client, std::string_view line) {
         m_blocks[client] = Block{parsed.request->post, {}, 0, {}};
         return;
     }
-    m_server.Send(client, Handle(client, *parsed.request, {}));
+    m_server.Send(client, Handle(ClientName(client), *parsed.request, {}));
 }
 
-std::string DisplayService::Handle(Client client, const ServiceRequest &request,
+std::string DisplayService::Submit(const std::string &who, const ServiceRequest &request,
+                                   const std::vector<std::string> &frameLines) {
+    return Handle(who, request, frameLines);
+}
+
+std::string DisplayService::Handle(const std::string &who, const ServiceRequest &request,
                                    const std::vector<std::string> &frameLines) {
     switch (request.kind) {
     case RequestKind::Post:
-        return Post(client, request.post, frameLines);
+        return Post(who, request.post, frameLines);
     case RequestKind::Withdraw:
         if (!m_schedule.Withdraw(request.id))
             return FormatError({"unknown-id", "no message is queued as " + request.id});
         m_clocks.erase(request.id);
-        m_log(ClientName(client) + " withdrew " + request.id);
+        m_log(who + " withdrew " + request.id);
         m_player.Update();
         SaveSoon();
         return FormatOk();
@@ -304,7 +311,7 @@ std::string DisplayService::Handle(Client client, const ServiceRequest &request,
     case RequestKind::Clear:
         m_schedule.Clear();
         m_clocks.clear();
-        m_log(ClientName(client) + " cleared the queue");
+        m_log(who + " cleared the queue");
         m_player.Update();
         SaveSoon();
         return FormatOk();
@@ -314,7 +321,7 @@ std::string DisplayService::Handle(Client client, const ServiceRequest &request,
     return FormatError({"unknown-request", ""});
 }
 
-std::string DisplayService::Post(Client client, PostRequest post,
+std::string DisplayService::Post(const std::string &who, PostRequest post,
                                  const std::vector<std::string> &frameLines) {
     std::optional<Sequence> sequence;
     ProtocolError error;
@@ -345,7 +352,7 @@ std::string DisplayService::Post(Client client, PostRequest post,
         m_clocks.erase(post.id);
     }
     const bool replaced = result == MessageSchedule::PostResult::Replaced;
-    m_log(ClientName(client) + (replaced ? " replaced " : " posted ") + post.id + " (" +
+    m_log(who + (replaced ? " replaced " : " posted ") + post.id + " (" +
           std::string(PriorityName(post.priority)) + ", " + FormatLife(post.life) + ")");
     m_player.Update();
     SaveSoon();

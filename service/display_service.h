@@ -69,6 +69,14 @@ public:
     void OnStatus(Log status);
     std::string StatusLine();
 
+    // A request from elsewhere than the socket (the MQTT bridge), handled as a client's and logged
+    // as who's; the reply line. A post of frames comes with its lines.
+    std::string Submit(const std::string &who, const ServiceRequest &request,
+                       const std::vector<std::string> &frameLines = {});
+    // Called after each change of the message that shows (its id, or the idle content) and of
+    // whether the port is open, as OnStatus is; empty for none.
+    void OnShowingChange(std::function<void()> changed) { m_showingChanged = std::move(changed); }
+
     // The schedule, for tests and for saving its state.
     MessageSchedule &Schedule() { return m_schedule; }
 
@@ -83,9 +91,9 @@ private:
 
     void Line(ClientServer::Client client, std::string_view line);
     // The reply to a request; frameLines for a post of frames.
-    std::string Handle(ClientServer::Client client, const ServiceRequest &request,
+    std::string Handle(const std::string &who, const ServiceRequest &request,
                        const std::vector<std::string> &frameLines);
-    std::string Post(ClientServer::Client client, PostRequest post,
+    std::string Post(const std::string &who, PostRequest post,
                      const std::vector<std::string> &frameLines);
     std::string Status();
     // Draws each clock anew for the second now, and waits for the next one.
@@ -113,6 +121,7 @@ private:
     // The format of the idle content when it is a clock.
     std::optional<std::string> m_idleClock;
     Log m_status;
+    std::function<void()> m_showingChanged;
     bool m_started = false;
     WallClock::time_point m_clockDue;
     std::uint64_t m_nextId = 1;

@@ -10,6 +10,7 @@
 #include "media/font_file.h"
 #include "orvane_version.h"
 #include "service/display_service.h"
+#include "service/mqtt_bridge.h"
 #include "service/service_settings.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,7 @@
 
 #include <sys/stat.h>
 #include <systemd/sd-daemon.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +60,14 @@ constexpr const char *kUsage =
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
+    "  --mqtt URL       take messages from an MQTT broker too: mqtt://HOST[:PORT] or\n"
+    "                   mqtts://HOST[:PORT] (TLS), under orvane/NAME/\n"
+    "  --name NAME      the display's NAME in its topics (default: the host name)\n"
+    "  --mqtt-user USER\n"
+    "                   log in to the broker as USER\n"
+    "  --mqtt-password-file FILE\n"
+    "                   with the password on FILE's first line\n"
+    "  --mqtt-ca FILE   for mqtts, trust the CAs in FILE (default: the system's)\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -144,7 +155,86 @@ std::optional<ServiceSettings> ReadSettings(const CommandLine &line) {
             (line.config.empty() ? std::string("a settings file") : line.config));
         return std::nullopt;
     }
+    if (const std::string why = SettingsConflict(settings); !why.empty()) {
+        Log(why);
+        return std::nullopt;
+    }
     return settings;
+}
+
+// The broker's options the settings give, in options: nothing without mqtt; the name the host's
+// (up to its first dot) when not given; the password read from its file, so that it is never on
+// a command line. False, with the reason logged, when the password cannot be read or the host's
+// name is no display name.
+bool BridgeOptionsOf(const ServiceSettings &settings, std::optional<MqttBridge::Options> &options) {
+    options.reset();
+    if (settings.mqtt.empty())
+        return true;
+    MqttBridge::Options bridge;
+    bridge.url = *ParseMqttUrl(settings.mqtt);
+    bridge.name = settings.name;
+    if (bridge.name.empty()) {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        bridge.name = std::string(host).substr(0, std::string(host).find('.'));
+        if (!ValidDisplayName(bridge.name)) {
+            Log("the host name '" + bridge.name + "' is no display name; give --name NAME");
+            return false;
+        }
+    }
+    bridge.user = settings.mqttUser;
+    if (!settings.mqttPasswordFile.empty())
+        if (const std::string why = ReadPasswordFile(settings.mqttPasswordFile, bridge.password);
+            !why.empty()) {
+            Log(why);
+            return false;
+        }
+    bridge.caFile = settings.mqttCa;
+    bridge.version = ORVANE_VERSION;
+    options = std::move(bridge);
+    return true;
+}
+
+// Makes the bridge and starts it, or leaves it empty and says why.
+std::string StartBridge(DisplayService &service, std::unique_ptr<MqttBridge> &bridge,
+                        const MqttBridge::Options &options) {
+    bridge = std::make_unique<MqttBridge>(service, options, Log);
+    std::string error = bridge->Start();
+    if (!error.empty())
+        bridge.reset();
+    return error;
+}
+
+// Puts a bridge of the new options in place of the one running when they differ, and adds a word
+// or two for each that changed to changes; a new password is said to be one, never what it is.
+// The standing content of a broker or a name left is withdrawn: it is the old topic's.
+void ReplaceBridge(DisplayService &service, std::unique_ptr<MqttBridge> &bridge,
+                   const std::optional<MqttBridge::Options> &options,
+                   std::vector<std::string> &changes) {
+    const MqttBridge::Options none;
+    const MqttBridge::Options &was = bridge ? bridge->CurrentOptions() : none;
+    const MqttBridge::Options &will = options ? *options : none;
+    if (bridge ? options && was == will : !options)
+        return;
+    const auto said = [](const std::string &value) { return value.empty() ? "none" : value; };
+    if (!options)
+        changes.push_back("mqtt none");
+    else if (!bridge || was.url != will.url)
+        changes.push_back("mqtt " + FormatMqttUrl(will.url));
+    if (options && was.name != will.name)
+        changes.push_back("name " + will.name);
+    if (options && was.user != will.user)
+        changes.push_back("mqtt-user " + said(will.user));
+    if (options && was.password != will.password)
+        changes.push_back("a new MQTT password");
+    if (options && was.caFile != will.caFile)
+        changes.push_back("mqtt-ca " + said(will.caFile));
+    if (bridge && (!options || was.url != will.url || was.name != will.name))
+        bridge->WithdrawStanding();
+    bridge.reset();
+    if (options)
+        if (const std::string error = StartBridge(service, bridge, *options); !error.empty())
+            Log("mqtt: " + error + "; MQTT is off until a reload that it can start with");
 }
 
 // The default socket's folder is the user's own, made so that nobody else can enter it; a
@@ -226,7 +316,7 @@ std::string ReadyState(DisplayService &service) {
 }
 
 // Reads the settings again and takes them, or keeps those running when they are refused.
-void Reload(const CommandLine &line, DisplayService &service) {
+void Reload(const CommandLine &line, DisplayService &service, std::unique_ptr<MqttBridge> &bridge) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     Notify("RELOADING=1\nMONOTONIC_USEC=" +
@@ -234,9 +324,10 @@ void Reload(const CommandLine &line, DisplayService &service) {
                           static_cast<std::uint64_t>(now.tv_nsec) / 1000));
     const std::string from = line.config.empty() ? "the command line" : line.config;
     const std::optional<ServiceSettings> settings = ReadSettings(line);
+    std::optional<MqttBridge::Options> mqtt;
     std::string socket;
     std::optional<Font> font;
-    if (settings)
+    if (settings && BridgeOptionsOf(*settings, mqtt))
         socket = SocketOf(*settings);
     if (settings && !socket.empty())
         font = FontOf(*settings);
@@ -247,8 +338,10 @@ void Reload(const CommandLine &line, DisplayService &service) {
                !done.error.empty()) {
         Log("reload of " + from + " refused: " + done.error + "; the settings stay as they were");
     } else {
+        std::vector<std::string> changed = done.changes;
+        ReplaceBridge(service, bridge, mqtt, changed);
         std::string changes;
-        for (const std::string &change : done.changes)
+        for (const std::string &change : changed)
             changes += (changes.empty() ? "" : ", ") + change;
         Log("reloaded " + from + ": " + (changes.empty() ? "nothing changed" : changes));
     }
@@ -262,6 +355,9 @@ int main(int argc, char **argv) {
     const CommandLine line = Parse(std::vector<std::string>(argv + 1, argv + argc));
     const std::optional<ServiceSettings> settings = ReadSettings(line);
     if (!settings)
+        return 2;
+    std::optional<MqttBridge::Options> mqtt;
+    if (!BridgeOptionsOf(*settings, mqtt))
         return 2;
     const std::string socket = SocketOf(*settings);
     if (socket.empty())
@@ -291,7 +387,11 @@ int main(int argc, char **argv) {
         DisplayService service(port, device, options, Log);
         service.OnStatus(
             [](const std::string &what) { Notify("STATUS=" + EscapeText(what, Printable::Utf8)); });
-        if (const std::string error = service.Start(socket); !error.empty()) {
+        std::unique_ptr<MqttBridge> bridge;
+        if (std::string error = service.Start(socket); !error.empty()) {
+            Log(error);
+            status = 1;
+        } else if (mqtt && !(error = StartBridge(service, bridge, *mqtt)).empty()) {
             Log(error);
             status = 1;
         } else if (StopSignal() == 0) {
@@ -306,11 +406,12 @@ int main(int argc, char **argv) {
             QSocketNotifier reload(ReloadDescriptor(), QSocketNotifier::Read);
             QObject::connect(&reload, &QSocketNotifier::activated, &app, [&] {
                 if (TakeReloadRequest() && StopSignal() == 0)
-                    Reload(line, service);
+                    Reload(line, service, bridge);
             });
             QCoreApplication::exec();
         }
         Notify("STOPPING=1");
+        bridge.reset();
         service.Stop();
     }
     Disconnect(port);

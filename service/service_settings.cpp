@@ -2,6 +2,8 @@
 
 #include "core/descriptor.h"
 #include "core/sequence.h"
+#include "service/mqtt_bridge.h"
+#include "service/mqtt_discovery.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -16,8 +19,11 @@
 
 namespace {
 
-constexpr std::string_view kKeys[] = {"port",    "socket",       "state", "capacity",
-                                      "clients", "minimum-turn", "idle",  "font"};
+constexpr std::string_view kKeys[] = {
+    "port", "socket", "state",     "capacity",           "clients", "minimum-turn", "idle", "font",
+    "mqtt", "name",   "mqtt-user", "mqtt-password-file", "mqtt-ca"};
+// A password longer than this is no password but the wrong file.
+constexpr std::size_t kMaxPassword = 4096;
 
 std::string WholeNumber(std::string_view value, std::size_t max, std::optional<std::size_t> &to) {
     std::size_t n = 0;
@@ -127,10 +133,19 @@ std::string SetSetting(SettingsLayer &layer, std::string_view key, std::string_v
         layer.font = value;
         return {};
     }
-    std::optional<std::string> *text = key == "port"     ? &layer.port
-                                       : key == "socket" ? &layer.socket
-                                       : key == "state"  ? &layer.statePath
-                                                         : nullptr;
+    if (key == "mqtt" && !ParseMqttUrl(value))
+        return "needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
+    if (key == "name" && !ValidDisplayName(value))
+        return "needs 1 to 64 letters, digits or . _ -";
+    std::optional<std::string> *text = key == "port"                 ? &layer.port
+                                       : key == "socket"             ? &layer.socket
+                                       : key == "state"              ? &layer.statePath
+                                       : key == "mqtt"               ? &layer.mqtt
+                                       : key == "name"               ? &layer.name
+                                       : key == "mqtt-user"          ? &layer.mqttUser
+                                       : key == "mqtt-password-file" ? &layer.mqttPasswordFile
+                                       : key == "mqtt-ca"            ? &layer.mqttCa
+                                                                     : nullptr;
     if (text == nullptr)
         return "is no setting";
     if (value.empty())
@@ -201,10 +216,50 @@ ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &co
         settings.minimumTurn = layer->minimumTurn.value_or(settings.minimumTurn);
         settings.idle = layer->idle.value_or(settings.idle);
         settings.font = layer->font.value_or(settings.font);
+        settings.mqtt = layer->mqtt.value_or(settings.mqtt);
+        settings.name = layer->name.value_or(settings.name);
+        settings.mqttUser = layer->mqttUser.value_or(settings.mqttUser);
+        settings.mqttPasswordFile = layer->mqttPasswordFile.value_or(settings.mqttPasswordFile);
+        settings.mqttCa = layer->mqttCa.value_or(settings.mqttCa);
     }
     if (!settings.keepState)
         settings.statePath.clear();
     return settings;
+}
+
+std::string SettingsConflict(const ServiceSettings &settings) {
+    if (settings.mqtt.empty()) {
+        for (const auto &[key, value] :
+             {std::pair{"name", &settings.name}, std::pair{"mqtt-user", &settings.mqttUser},
+              std::pair{"mqtt-password-file", &settings.mqttPasswordFile},
+              std::pair{"mqtt-ca", &settings.mqttCa}})
+            if (!value->empty())
+                return std::string(key) + " needs mqtt, the broker's URL";
+        return {};
+    }
+    if (!settings.mqttCa.empty() && !ParseMqttUrl(settings.mqtt)->tls)
+        return "mqtt-ca is for an mqtts:// URL";
+    if (!settings.mqttPasswordFile.empty() && settings.mqttUser.empty())
+        return "mqtt-password-file needs mqtt-user";
+    return {};
+}
+
+std::string ReadPasswordFile(const std::string &path, std::string &password) {
+    const std::string failed = "can't read a password from the first line of " + path;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (!file.Valid() || !ReadUpTo(file.Get(), kMaxPassword + 2, text))
+        return failed + ": " + std::strerror(errno);
+    if (text.empty())
+        return failed + ": it is empty";
+    std::string_view line(text);
+    line = line.substr(0, line.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    if (line.size() > kMaxPassword)
+        return failed + ": it is longer than " + std::to_string(kMaxPassword) + " bytes";
+    password = line;
+    return {};
 }
 
 std::string DefaultSettingsPath(std::string_view configHome, std::string_view home) {

@@ -10,7 +10,8 @@
 
 // orvaned's settings: the defaults, then a TOML file, then the command line, each one above the
 // one before. Each option of the command line is a key of the file under the same name (port,
-// socket, state, capacity, clients, minimum-turn, idle, font), so one check serves both.
+// socket, state, capacity, clients, minimum-turn, idle, font, and the broker's mqtt, name,
+// mqtt-user, mqtt-password-file and mqtt-ca), so one check serves both.
 struct ServiceSettings {
     std::string port;
     // Empty: the default socket under XDG_RUNTIME_DIR.
@@ -27,6 +28,15 @@ struct ServiceSettings {
     // The font file text is drawn with (read by ReadFontFile when the settings are taken); empty
     // for the built-in font.
     std::string font;
+    // The MQTT broker's URL (mqtt://HOST[:PORT] or mqtts://HOST[:PORT]); empty for none. The
+    // rest is empty when not given: the name is then the host's.
+    std::string mqtt;
+    std::string name;
+    std::string mqttUser;
+    // The file whose first line is the password; the password itself is no setting, so that it
+    // is on no command line and in no file that may be world-readable.
+    std::string mqttPasswordFile;
+    std::string mqttCa;
 
     bool operator==(const ServiceSettings &) const = default;
 };
@@ -47,6 +57,11 @@ struct SettingsLayer {
     std::optional<std::chrono::milliseconds> minimumTurn;
     std::optional<std::string> idle;
     std::optional<std::string> font;
+    std::optional<std::string> mqtt;
+    std::optional<std::string> name;
+    std::optional<std::string> mqttUser;
+    std::optional<std::string> mqttPasswordFile;
+    std::optional<std::string> mqttCa;
 };
 
 // Whether key is one of the settings' keys.
@@ -72,7 +87,8 @@ struct SettingsFileResult {
 };
 
 // Reads the settings of a TOML document, name being the file's for the error. Every key is a
-// top-level one: port, socket, state, idle, font (strings), capacity and clients (integers),
+// top-level one: port, socket, state, idle, font, mqtt, name, mqtt-user, mqtt-password-file,
+// mqtt-ca (strings), capacity and clients (integers),
 // minimum-turn (seconds, integer or decimal), state also false for no state file. An unknown key,
 // a table, a value of the wrong type or out of its range, and a document that is not TOML refuse
 // the whole file.
@@ -84,6 +100,15 @@ SettingsFileResult ReadSettingsFile(const std::string &path, bool required);
 
 // The settings of the file's layer with the command line's over it, the defaults beneath both.
 ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &commandLine);
+
+// Why merged settings do not go together (a broker's keys without mqtt, mqtt-ca without an
+// mqtts:// URL, mqtt-password-file without mqtt-user), naming the keys; empty when they do.
+std::string SettingsConflict(const ServiceSettings &settings);
+
+// Reads the password on the first line of the file at path (a carriage return before its line
+// feed dropped) into password; why it cannot, without the file's content, or empty. password is
+// left as it was on failure.
+std::string ReadPasswordFile(const std::string &path, std::string &password);
 
 // $XDG_CONFIG_HOME/orvane/orvaned.toml, or ~/.config/orvane/orvaned.toml when XDG_CONFIG_HOME is
 // not an absolute path; empty when neither gives a folder.

@@ -29,6 +29,13 @@ TEST(ServiceSettings, GoodFilesGiveTheirSettingsOverTheDefaults) {
     noState.port = "COM5";
     noState.keepState = false;
 
+    ServiceSettings broker;
+    broker.mqtt = "mqtts://[::1]:8884";
+    broker.name = "hall.2";
+    broker.mqttUser = "hall";
+    broker.mqttPasswordFile = "/etc/orvane/mqtt-password";
+    broker.mqttCa = "/etc/orvane/ca.pem";
+
     ServiceSettings whole;
     whole.minimumTurn = 3s;
     whole.idle = "scroll speed=20 Welcome  in";
@@ -46,6 +53,10 @@ TEST(ServiceSettings, GoodFilesGiveTheirSettingsOverTheDefaults) {
          "minimum-turn = 2.5\nidle = \"clock %H:%M\"\n",
          full},
         {"no state", "port = 'COM5'\nstate = false\n", noState},
+        {"a broker",
+         "mqtt = \"mqtts://[::1]:8884\"\nname = \"hall.2\"\nmqtt-user = \"hall\"\n"
+         "mqtt-password-file = \"/etc/orvane/mqtt-password\"\nmqtt-ca = \"/etc/orvane/ca.pem\"\n",
+         broker},
         {"whole seconds, a literal string",
          "minimum-turn = 3\nidle = 'scroll speed=20 Welcome  in'", whole},
         {"the dark display", "idle = \"\"\n", ServiceSettings{}},
@@ -82,6 +93,12 @@ TEST(ServiceSettings, ABadFileIsRefusedWithItsLineAndKey) {
         {"idle = \"blink HI\"\n", "o.toml:1: idle is no idle content"},
         {"idle = \"text TOO LONG TEXT\"\n", "o.toml:1: idle is no idle content"},
         {"[service]\nport = \"COM1\"\n", "o.toml:1: unknown key 'service'"},
+        {"mqtt = \"http://broker\"\n", "o.toml:1: mqtt needs mqtt://HOST[:PORT] or mqtts://"},
+        {"mqtt = \"mqtt://broker:65536\"\n", "o.toml:1: mqtt needs mqtt://HOST[:PORT]"},
+        {"mqtt = 1883\n", "o.toml:1: mqtt needs a string"},
+        {"\nname = \"a/b\"\n", "o.toml:2: name needs 1 to 64 letters, digits or . _ -"},
+        {"mqtt-user = \"\"\n", "o.toml:1: mqtt-user needs a value"},
+        {"mqtt-password = \"s3cret\"\n", "o.toml:1: unknown key 'mqtt-password'"},
         {"port = \"COM1\n", "o.toml:1: "},
         {"port \"COM1\"\n", "o.toml:1: "},
     };
@@ -153,8 +170,81 @@ TEST(ServiceSettings, TheShippedExampleIsAGoodFile) {
     // Every key is there.
     const SettingsLayer &layer = *result.layer;
     EXPECT_TRUE(layer.port && layer.socket && layer.statePath && layer.capacity && layer.clients &&
-                layer.minimumTurn && layer.idle && layer.font);
-    EXPECT_EQ(keys, 8u);
+                layer.minimumTurn && layer.idle && layer.font && layer.mqtt && layer.name && layer.mqttUser &&
+                layer.mqttPasswordFile && layer.mqttCa);
+    EXPECT_EQ(keys, 13u);
+    EXPECT_EQ(SettingsConflict(MergeSettings(layer, {})), "");
+}
+
+// The broker's keys that need one another, wherever each came from.
+TEST(ServiceSettings, TheBrokersKeysGoTogetherOrAreRefusedByName) {
+    const auto with = [](std::initializer_list<std::pair<const char *, const char *>> keys) {
+        SettingsLayer layer;
+        for (const auto &[key, value] : keys)
+            EXPECT_EQ(SetSetting(layer, key, value), "") << key;
+        return MergeSettings(layer, {});
+    };
+    const struct {
+        ServiceSettings settings;
+        const char *conflict;
+    } cases[] = {
+        {with({}), ""},
+        {with({{"mqtt", "mqtt://broker"}, {"mqtt-user", "u"}, {"mqtt-password-file", "/p"}}), ""},
+        {with({{"mqtt", "mqtts://broker"}, {"mqtt-ca", "/ca.pem"}}), ""},
+        {with({{"name", "hall"}}), "name needs mqtt, the broker's URL"},
+        {with({{"mqtt-ca", "/ca.pem"}}), "mqtt-ca needs mqtt, the broker's URL"},
+        {with({{"mqtt", "mqtt://broker"}, {"mqtt-ca", "/ca.pem"}}),
+         "mqtt-ca is for an mqtts:// URL"},
+        {with({{"mqtt", "mqtt://broker"}, {"mqtt-password-file", "/p"}}),
+         "mqtt-password-file needs mqtt-user"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SettingsConflict(c.settings), c.conflict);
+
+    // A file's user with the command line's broker is whole.
+    SettingsLayer file;
+    SettingsLayer line;
+    ASSERT_EQ(SetSetting(file, "mqtt-user", "u"), "");
+    ASSERT_EQ(SetSetting(file, "mqtt-password-file", "/p"), "");
+    ASSERT_EQ(SetSetting(line, "mqtt", "mqtt://broker"), "");
+    EXPECT_EQ(SettingsConflict(MergeSettings(file, line)), "");
+}
+
+TEST(ServiceSettings, ThePasswordIsTheFirstLineOfItsFile) {
+    ScratchFolder folder;
+    const std::string path = folder / "password";
+    const struct {
+        const char *name;
+        std::string content;
+        const char *password;
+        const char *error;
+    } cases[] = {
+        {"one line", "s3cret\n", "s3cret", ""},
+        {"no line feed", "s3cret", "s3cret", ""},
+        {"a carriage return", "s3cret\r\nsecond line\n", "s3cret", ""},
+        {"blanks kept", " a b \n", " a b ", ""},
+        {"empty", "", "old", "it is empty"},
+        {"too long", std::string(5000, 'x'), "old", "it is longer than 4096 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        std::string password = "old";
+        const std::string error = ReadPasswordFile(path, password);
+        EXPECT_EQ(password, c.password);
+        if (*c.error == '\0') {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_TRUE(error.starts_with("can't read a password from the first line of " + path))
+                << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            // What the file holds is never in the reason.
+            EXPECT_EQ(error.find("xxxx"), std::string::npos);
+        }
+    }
+    std::string password;
+    EXPECT_NE(ReadPasswordFile(folder / "missing", password).find("No such file"),
+              std::string::npos);
 }
 
 TEST(ServiceSettings, TheFileIsReadWhereItIs) {

@@ -8,6 +8,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/notify_socket.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/service_client.h"
@@ -21,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,47 +34,6 @@ using namespace std::chrono_literals;
 
 const std::string kService = ORVANED_PATH;
 const DotMatrixFrame kBlank;
-
-// The datagram socket systemd would give the service as NOTIFY_SOCKET, for the test to read the
-// states it is told.
-class NotifySocket {
-public:
-    explicit NotifySocket(std::string path) : m_path(std::move(path)) {
-        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        m_path.copy(address.sun_path, sizeof address.sun_path - 1);
-        m_bound = ::bind(m_fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    }
-    ~NotifySocket() { ::close(m_fd); }
-    bool Valid() const { return m_bound; }
-    std::string Environment() const { return "NOTIFY_SOCKET=" + m_path; }
-
-    // The next message that holds the line, the ones before it dropped; empty when none came in
-    // time.
-    std::string Await(const std::string &line, std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (true) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd watch{m_fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&watch, 1, static_cast<int>(left.count())) <= 0)
-                return {};
-            char buffer[4096];
-            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                continue;
-            const std::string message(buffer, static_cast<std::size_t>(got));
-            if (("\n" + message + "\n").find("\n" + line + "\n") != std::string::npos)
-                return message;
-        }
-    }
-
-private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_bound = false;
-};
 
 // Whether a client gets through to the socket at once, with no wait for it to listen.
 bool Connectable(const std::string &path) {
