@@ -597,14 +597,33 @@ std::uint64_t Step(int speed, std::uint64_t tick) {
     return 0;
 }
 
-// The offset of a window of a run of positions 0..range, going there and back.
+// The offset of a window over positions 0 to range going there and back, as LCDd moves its
+// scrollers: a step at a time, each end held for one step more.
 int Bounce(std::uint64_t step, int range) {
     if (range <= 0)
         return 0;
-    const std::uint64_t cycle = 2 * static_cast<std::uint64_t>(range);
+    const std::uint64_t cycle = 2 * static_cast<std::uint64_t>(range) + 2;
     const auto at = static_cast<int>(step % cycle);
-    return at <= range ? at : static_cast<int>(cycle) - at;
+    return at <= range ? at : static_cast<int>(cycle) - 1 - at;
 }
+
+// A title too long for its room moves a character every eighth, there and back, and rests at
+// each end for three eighths more, as LCDd's does.
+int TitleOffset(std::uint64_t tick, int range) {
+    if (range <= 0)
+        return 0;
+    const auto at = static_cast<int>(tick % (2 * static_cast<std::uint64_t>(range) + 4));
+    if (at < 3)
+        return 0;
+    if (at < range + 2)
+        return at - 2;
+    if (at < range + 5)
+        return range;
+    return 2 * range + 4 - at;
+}
+
+// The blanks a marquee puts between the end of its text and its start again.
+int MarqueeGap(int width) { return width / 2; }
 
 // The rows of text wrapped at width, for vertical scrolling.
 std::vector<std::u32string> Wrapped(const std::u32string &text, int width) {
@@ -621,7 +640,7 @@ void DrawTitle(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     const int room = std::max(width - 6, 1);
     std::u32string text = Codes(w.text);
     const int length = static_cast<int>(text.size());
-    const int offset = Bounce(tick / 2, length - room);
+    const int offset = TitleOffset(tick, length - room);
     text = text.substr(static_cast<std::size_t>(std::min(offset, length)),
                        static_cast<std::size_t>(room));
     for (int c = 0; c < width; ++c)
@@ -675,9 +694,12 @@ void DrawScroller(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     }
     std::u32string shown;
     if (w.direction == 'm') {
-        const auto start = static_cast<std::size_t>(step % static_cast<std::uint64_t>(length));
+        // It comes in from the right, the gap first.
+        const std::u32string round =
+            std::u32string(static_cast<std::size_t>(MarqueeGap(width)), U' ') + text;
+        const auto start = static_cast<std::size_t>(step % round.size());
         for (int i = 0; i < width; ++i)
-            shown += text[(start + static_cast<std::size_t>(i)) % text.size()];
+            shown += round[(start + static_cast<std::size_t>(i)) % round.size()];
     } else {
         shown = text.substr(static_cast<std::size_t>(Bounce(step, length - width)),
                             static_cast<std::size_t>(width));
@@ -762,18 +784,20 @@ std::uint64_t Cycle(const LcdScreen &screen) {
         std::uint64_t ticks = 1;
         if (w.type == LcdWidgetType::Title) {
             const int range = static_cast<int>(Codes(w.text).size()) - (kWidth - 6);
-            ticks = range > 0 ? 4 * static_cast<std::uint64_t>(range) : 1;
+            ticks = range > 0 ? 2 * static_cast<std::uint64_t>(range) + 4 : 1;
         } else if (w.type == LcdWidgetType::Scroller && w.speed != 0) {
             const int width = std::max(w.right - w.left + 1, 1);
             const int length = static_cast<int>(Codes(w.text).size());
             if (w.direction == 'v') {
                 const int rows = static_cast<int>(Wrapped(Codes(w.text), width).size());
                 const int range = rows - std::max(w.bottom - w.top + 1, 1);
-                ticks = range > 0 ? ticksFor(w.speed, static_cast<std::uint64_t>(range + 1)) : 1;
+                ticks =
+                    range > 0 ? ticksFor(w.speed, 2 * static_cast<std::uint64_t>(range) + 2) : 1;
             } else if (length > width) {
-                ticks = ticksFor(w.speed, w.direction == 'm'
-                                              ? static_cast<std::uint64_t>(length)
-                                              : 2 * static_cast<std::uint64_t>(length - width));
+                ticks =
+                    ticksFor(w.speed, w.direction == 'm'
+                                          ? static_cast<std::uint64_t>(length + MarqueeGap(width))
+                                          : 2 * static_cast<std::uint64_t>(length - width) + 2);
             }
         } else if (w.type == LcdWidgetType::Frame && w.speed != 0) {
             const int range = w.direction == 'v' ? w.height - std::max(w.bottom - w.top + 1, 0)

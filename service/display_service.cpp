@@ -82,6 +82,7 @@ DisplayService::DisplayService(SerialPort &port, std::string device, Options opt
     m_clockTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_clockTimer, &QTimer::timeout, this, &DisplayService::TickClocks);
     m_statePath = options.statePath;
+    m_lcdprocAddress = options.lcdproc;
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &DisplayService::Save);
@@ -93,12 +94,21 @@ std::string DisplayService::Start(const std::string &socketPath) {
     m_log("listening on " + socketPath);
     m_started = true;
     Restore();
+    if (m_lcdprocAddress) {
+        LcdprocServer::Options lcdproc;
+        lcdproc.listen = *m_lcdprocAddress;
+        m_lcdproc = std::make_unique<LcdprocServer>(lcdproc, m_schedule, m_player, m_log);
+        if (std::string error = m_lcdproc->Start(); !error.empty())
+            return error;
+    }
     m_player.Update();
     return {};
 }
 
 void DisplayService::Stop() {
     m_server.Close();
+    // LCDproc's screens live only as long as their clients: none is kept for the next start.
+    m_lcdproc.reset();
     // A service that never started holds no queue of its own: the file may be another's.
     if (m_started)
         Save();

@@ -5,6 +5,7 @@
 #include "core/service_protocol.h"
 #include "link/serial_port.h"
 #include "service/client_server.h"
+#include "service/lcdproc_server.h"
 #include "service/schedule_player.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,8 @@ public:
         ClientServer::Limits limits;
         // The file the queue is kept in across restarts; empty for none.
         std::string statePath;
+        // LCDproc's clients are served there too when set.
+        std::optional<LcdprocAddress> lcdproc;
     };
 
     // port must be open (ConnectDevice) on device; it stays the caller's to give back.
@@ -76,6 +81,8 @@ private:
     MessageSchedule m_schedule;
     SchedulePlayer m_player;
     ClientServer m_server;
+    std::optional<LcdprocAddress> m_lcdprocAddress;
+    std::unique_ptr<LcdprocServer> m_lcdproc;
     std::map<ClientServer::Client, Block> m_blocks;
     // The format of each clock message, by id.
     std::map<std::string, std::string, std::less<>> m_clocks;

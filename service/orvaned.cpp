@@ -42,6 +42,12 @@ constexpr const char *kUsage =
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
+    "  --lcdproc [[ADDRESS:]PORT]\n"
+    "                   serve LCDproc's clients too, on TCP (127.0.0.1:13666 when\n"
+    "                   absent, 127.0.0.1 when only PORT is given)\n"
+    "  --lcdproc-any-address\n"
+    "                   allow --lcdproc an address other than loopback's: LCDproc's\n"
+    "                   protocol has no authentication\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -63,6 +69,7 @@ struct Options {
     std::string socket;
     DisplayService::Options service;
     bool state = true;
+    bool anyAddress = false;
 };
 
 std::size_t Count(const std::vector<std::string> &args, std::size_t &i, std::size_t max) {
@@ -101,6 +108,16 @@ Options Parse(const std::vector<std::string> &args) {
             options.service.statePath = Value(args, i, "a FILE");
         } else if (args[i] == "--no-state") {
             options.state = false;
+        } else if (args[i] == "--lcdproc") {
+            options.service.lcdproc = LcdprocAddress{};
+            if (i + 1 < args.size() && !args[i + 1].starts_with("--")) {
+                options.service.lcdproc = ParseLcdprocAddress(args[++i]);
+                if (!options.service.lcdproc)
+                    UsageError("--lcdproc needs [ADDRESS:]PORT, a numeric address and a port "
+                               "from 1 to 65535");
+            }
+        } else if (args[i] == "--lcdproc-any-address") {
+            options.anyAddress = true;
         } else if (args[i] == "--clients") {
             options.service.limits.clients = Count(args, i, 1000);
         } else {
@@ -109,6 +126,11 @@ Options Parse(const std::vector<std::string> &args) {
     }
     if (options.port.empty())
         UsageError("missing --port NAME");
+    if (options.service.lcdproc && !options.anyAddress &&
+        !IsLoopback(options.service.lcdproc->address))
+        UsageError("--lcdproc on " + options.service.lcdproc->address +
+                   " would let anyone who reaches it write on the display; add "
+                   "--lcdproc-any-address to mean it");
     if (!options.state && !options.service.statePath.empty())
         UsageError("--state and --no-state contradict each other");
     return options;

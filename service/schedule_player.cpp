@@ -42,6 +42,11 @@ void SchedulePlayer::Update() {
         m_sent = showing.dots;
         ++m_uploads;
     }
+    if (showing.id != m_showing) {
+        m_showing = showing.id;
+        if (m_onShowing)
+            m_onShowing(m_showing);
+    }
     if (showing.next) {
         // Rounded up: woken early, the schedule would give the same frame and the same time.
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(

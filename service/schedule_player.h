@@ -37,6 +37,11 @@ public:
 
     bool IsOpen() const { return StateOf(m_port.handle) == PortState::Open; }
     const std::string &Device() const { return m_device; }
+    // Told the id of what shows (empty for the idle content) each time an Update finds it
+    // changed, after the frame is sent.
+    void OnShowing(std::function<void(const std::string &)> showing) {
+        m_onShowing = std::move(showing);
+    }
     // The frames sent since the start.
     std::uint64_t Uploads() const { return m_uploads; }
 
@@ -53,4 +58,6 @@ private:
     std::chrono::milliseconds m_backoff{250};
     std::optional<DotMatrixFrame> m_sent;
     std::uint64_t m_uploads = 0;
+    std::function<void(const std::string &)> m_onShowing;
+    std::string m_showing;
 };

@@ -268,18 +268,36 @@ TEST(LcdprocDrawingTest, TitleScrollerAndFrameMove) {
                 expected.Set(cell, r, c, 1);
     EXPECT_EQ(DrawLcdprocScreen(title, 0), expected);
 
-    // A step every 2 eighths, there and back.
+    // A step every 2 eighths, there and back, each end held a step more (read off LCDd).
     const LcdScreen h =
         ScreenOf({"widget_add s c scroller", "widget_set s c 1 1 8 1 h 2 {0123456789}"});
     EXPECT_EQ(DrawLcdprocScreen(h, 0), Text(U"01234567"));
     EXPECT_EQ(DrawLcdprocScreen(h, 3), Text(U"12345678"));
     EXPECT_EQ(DrawLcdprocScreen(h, 4), Text(U"23456789"));
-    EXPECT_EQ(DrawLcdprocScreen(h, 6), Text(U"12345678"));
-    EXPECT_EQ(DrawLcdprocScreen(h, 8), Text(U"01234567"));
-    // A marquee goes round; a negative speed is steps an eighth.
+    EXPECT_EQ(DrawLcdprocScreen(h, 6), Text(U"23456789"));
+    EXPECT_EQ(DrawLcdprocScreen(h, 8), Text(U"12345678"));
+    EXPECT_EQ(DrawLcdprocScreen(h, 10), Text(U"01234567"));
+    EXPECT_EQ(DrawLcdprocScreen(h, 12), Text(U"01234567"));
+    // A marquee comes in from the right and goes round with a gap of half the width; a negative
+    // speed is steps an eighth.
     const LcdScreen m =
         ScreenOf({"widget_add s c scroller", "widget_set s c 1 1 8 1 m -3 {0123456789}"});
-    EXPECT_EQ(DrawLcdprocScreen(m, 3), Text(U"90123456"));
+    EXPECT_EQ(DrawLcdprocScreen(m, 0), Text(U"    0123"));
+    EXPECT_EQ(DrawLcdprocScreen(m, 1), Text(U" 0123456"));
+    EXPECT_EQ(DrawLcdprocScreen(m, 4), Text(U"89    01"));
+    // A long title moves an eighth a step and rests at its ends.
+    const LcdScreen moving = ScreenOf({"widget_add s t title", "widget_set s t {TIME: vm}"});
+    const std::u32string windows[] = {U"TI", U"TI", U"TI", U"IM", U"ME", U"E:", U": ", U" v", U"vm",
+                                      U"vm", U"vm", U" v", U": ", U"E:", U"ME", U"IM", U"TI"};
+    for (std::size_t tick = 0; tick < std::size(windows); ++tick) {
+        DotMatrixFrame shown = expected;
+        DrawText(shown, U"   " + windows[tick]);
+        for (const int cell : {0, 1, 6, 7})
+            for (int r = 0; r < kRows; ++r)
+                for (int c = 0; c < kColumns; ++c)
+                    shown.Set(cell, r, c, 1);
+        EXPECT_EQ(DrawLcdprocScreen(moving, tick), shown) << tick;
+    }
     // Vertical: the text's rows of 4, one after the other, in a region of cells 3 to 6.
     const LcdScreen v =
         ScreenOf({"widget_add s c scroller", "widget_set s c 3 1 6 1 v 1 ABCDEFGH"});
@@ -319,10 +337,10 @@ TEST(LcdprocDrawingTest, ASequenceSpansTheDurationOrTheWholeCycle) {
     EXPECT_EQ(sequence.At(0).durationMs, 125);
 
     // A cycle longer than the duration is shown whole: 30 characters there and back, a step a
-    // second, is 44 s.
+    // second, is (22 + 1) * 2 s.
     const LcdScreen slow = ScreenOf(
         {"widget_add s c scroller", "widget_set s c 1 1 8 1 h 8 {abcdefghijklmnopqrstuvwxyz0123}"});
-    EXPECT_EQ(TotalMs(LcdprocSequence(slow)), 2 * 22 * 8 * 125);
+    EXPECT_EQ(TotalMs(LcdprocSequence(slow)), 2 * 23 * 8 * 125);
 }
 
 } // namespace
