@@ -99,13 +99,13 @@ LcdprocServer::LcdprocServer(Options options, MessageSchedule &schedule, Schedul
                        m_server.Drop(client);
                    },
                    [this](Client client, ClientServer::Gone why) {
-                       m_log(ClientName(client) +
-                             (why == ClientServer::Gone::Closed       ? " closed the connection"
-                              : why == ClientServer::Gone::NotReading ? " dropped: it stopped "
-                                                                        "reading its replies"
-                              : why == ClientServer::Gone::Failed
-                                  ? " dropped: its connection failed"
-                                  : " gone"));
+                       // A client dropped here was logged with its reason already.
+                       if (why != ClientServer::Gone::Dropped)
+                           m_log(ClientName(client) +
+                                 (why == ClientServer::Gone::Closed ? " closed the connection"
+                                  : why == ClientServer::Gone::NotReading
+                                      ? " dropped: it stopped reading its replies"
+                                      : " dropped: its connection failed"));
                        Gone(client);
                    },
                    [this] { m_log("refused an LCDproc connection: all clients are taken"); },
@@ -161,8 +161,10 @@ void LcdprocServer::Line(Client client, std::string_view line) {
     }
     if (!out.changed.empty() || !out.deleted.empty())
         m_flush.start();
-    if (out.bye)
+    if (out.bye) {
+        m_log(ClientName(client) + " said bye");
         m_server.Drop(client);
+    }
 }
 
 void LcdprocServer::Gone(Client client) {
