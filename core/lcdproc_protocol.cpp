@@ -71,6 +71,8 @@ void Changed(LcdprocSession::Outcome &out, const std::string &screen) {
         out.changed.push_back(screen);
 }
 
+std::u32string Codes(const std::string &text) { return FontText(TextCharacters(text)); }
+
 CellGlyph Rows(std::array<std::uint8_t, kRows> rows) {
     CellGlyph glyph;
     glyph.rows = rows;
@@ -480,6 +482,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
             w.length = static_cast<int>(icon - names.begin());
         } else {
             w.text = arg(2);
+            w.codes = Codes(w.text);
         }
         w.x = Number(arg(0));
         w.y = Number(arg(1));
@@ -502,6 +505,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
         if (n != 1)
             return wrongCount();
         w.text = arg(0);
+        w.codes = Codes(w.text);
         return success();
     case LcdWidgetType::Scroller:
     case LcdWidgetType::Frame: {
@@ -526,8 +530,10 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
         }
         w.direction = direction;
         w.speed = Number(arg(d + 1));
-        if (scroller)
+        if (scroller) {
             w.text = arg(6);
+            w.codes = Codes(w.text);
+        }
         return success();
     }
     case LcdWidgetType::Num:
@@ -580,8 +586,6 @@ private:
 };
 
 const Font &TheFont() { return Font::BuiltIn(); }
-
-std::u32string Codes(const std::string &text) { return FontText(TextCharacters(text)); }
 
 void PutText(Canvas &canvas, int column, int row, std::u32string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -638,7 +642,7 @@ void DrawTitle(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     const int width = canvas.Width();
     // Two blocks, a blank, the text, a blank, and blocks to the end, as LCDd draws it.
     const int room = std::max(width - 6, 1);
-    std::u32string text = Codes(w.text);
+    std::u32string text = w.codes;
     const int length = static_cast<int>(text.size());
     const int offset = TitleOffset(tick, length - room);
     text = text.substr(static_cast<std::size_t>(std::min(offset, length)),
@@ -676,7 +680,7 @@ void DrawVbar(Canvas &canvas, const LcdWidget &w) {
 void DrawScroller(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     const int width = std::max(w.right - w.left + 1, 1);
     const int rows = std::max(w.bottom - w.top + 1, 1);
-    const std::u32string text = Codes(w.text);
+    const std::u32string text = w.codes;
     const int length = static_cast<int>(text.size());
     const std::uint64_t step = Step(w.speed, tick);
     if (w.direction == 'v') {
@@ -739,7 +743,7 @@ void DrawWidgets(Canvas &canvas, const LcdScreen &screen, const std::string &con
             continue;
         switch (w.type) {
         case LcdWidgetType::String:
-            PutText(canvas, w.x - 1, w.y - 1, Codes(w.text));
+            PutText(canvas, w.x - 1, w.y - 1, w.codes);
             break;
         case LcdWidgetType::Title:
             DrawTitle(canvas, w, tick);
@@ -783,13 +787,13 @@ std::uint64_t Cycle(const LcdScreen &screen) {
             continue;
         std::uint64_t ticks = 1;
         if (w.type == LcdWidgetType::Title) {
-            const int range = static_cast<int>(Codes(w.text).size()) - (kWidth - 6);
+            const int range = static_cast<int>(w.codes.size()) - (kWidth - 6);
             ticks = range > 0 ? 2 * static_cast<std::uint64_t>(range) + 4 : 1;
         } else if (w.type == LcdWidgetType::Scroller && w.speed != 0) {
             const int width = std::max(w.right - w.left + 1, 1);
-            const int length = static_cast<int>(Codes(w.text).size());
+            const int length = static_cast<int>(w.codes.size());
             if (w.direction == 'v') {
-                const int rows = static_cast<int>(Wrapped(Codes(w.text), width).size());
+                const int rows = static_cast<int>(Wrapped(w.codes, width).size());
                 const int range = rows - std::max(w.bottom - w.top + 1, 1);
                 ticks =
                     range > 0 ? ticksFor(w.speed, 2 * static_cast<std::uint64_t>(range) + 2) : 1;

@@ -40,6 +40,8 @@ struct LcdWidget {
     // Columns and rows count from 1, as the client gives them.
     int x = 1, y = 1;
     std::string text;
+    // The text's characters as the built-in font draws them (FontText), made as it is set.
+    std::u32string codes;
     // A bar's length in dots, an icon's index in LcdprocIconNames, a num's digit (10: a colon).
     int length = 0;
     // Scrollers and frames: the region they take, the frame's inner size, the direction ('h',

@@ -112,7 +112,9 @@ LcdprocServer::LcdprocServer(Options options, MessageSchedule &schedule, Schedul
                }) {
     m_server.SetBusyLine("huh? Too many clients");
     m_flush.setSingleShot(true);
-    m_flush.setInterval(0);
+    // LCDd draws its screens every eighth of a second; the changes of that time reach the
+    // schedule together, once.
+    m_flush.setInterval(125);
     connect(&m_flush, &QTimer::timeout, this, &LcdprocServer::Flush);
     m_player.OnShowing([this](const std::string &id) { Showing(id); });
 }
@@ -159,7 +161,7 @@ void LcdprocServer::Line(Client client, std::string_view line) {
             peer.ids.erase(id);
         }
     }
-    if (!out.changed.empty() || !out.deleted.empty())
+    if ((!out.changed.empty() || !out.deleted.empty()) && !m_flush.isActive())
         m_flush.start();
     if (out.bye) {
         m_log(ClientName(client) + " said bye");
@@ -175,7 +177,8 @@ void LcdprocServer::Gone(Client client) {
         m_withdraw.push_back(id);
     m_peers.erase(it);
     std::erase_if(m_dirty, [&](const auto &d) { return d.first == client; });
-    m_flush.start();
+    if (!m_flush.isActive())
+        m_flush.start();
 }
 
 std::string LcdprocServer::IdFor(Client client, Peer &peer, const std::string &screen) {

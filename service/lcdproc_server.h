@@ -32,7 +32,7 @@ bool IsLoopback(const std::string &address);
 // "lcdproc-CLIENT-SCREEN" at its priority (hidden: withdrawn; input: alert), a sequence of one
 // turn, and replaced in place as its widgets change; it is withdrawn when deleted and when its
 // client goes. A client is told "listen SCREEN" when its screen starts to show and "ignore
-// SCREEN" when it stops. The changes of a burst of lines reach the schedule once, after it.
+// SCREEN" when it stops. The changes of an eighth of a second reach the schedule together, once.
 //
 // Bounded as the local socket is (ClientServer): the clients, a line's length, what a client has
 // not read (one that lets it pile up is dropped), and each client's screens and widgets. A line

@@ -53,7 +53,8 @@ constexpr const char *kUsage =
     "\n"
     "Each event is logged as one line on standard error. SIGTERM, SIGINT and SIGHUP end the\n"
     "service: the clients are closed, the socket removed and the port given back.\n"
-    "Exit status: 1 when the port or the socket cannot be opened, 2 for a command-line error.\n";
+    "Exit status: 1 when the port, the socket or the LCDproc port cannot be opened, 2 for a\n"
+    "command-line error.\n";
 
 void Log(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", kName, EscapeText(message, Printable::Utf8).c_str());
