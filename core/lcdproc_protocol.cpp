@@ -17,11 +17,17 @@ constexpr int kWidth = kCells;
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-// LCDd reads numbers with atoi and checks only that the first character is a digit.
+// LCDd reads numbers with atoi and checks only that the first character is a digit. Kept within
+// a range far past any display, so that no sum of coordinates overflows.
 bool Digit(const std::string &s) {
     return !s.empty() && std::isdigit(static_cast<unsigned char>(s[0]));
 }
-int Number(const std::string &s) { return std::atoi(s.c_str()); }
+int Number(const std::string &s) {
+    return static_cast<int>(std::clamp(std::strtol(s.c_str(), nullptr, 10), -100000L, 100000L));
+}
+
+// The most cells a frame's inside takes across and down: more than the display by far.
+constexpr int kMaxFrameCells = 64;
 
 std::string Error(std::string_view reason) { return "huh? " + std::string(reason); }
 
@@ -718,7 +724,8 @@ void DrawFrame(Canvas &canvas, const LcdScreen &screen, const LcdWidget &w, std:
                int depth) {
     const int width = std::max(w.right - w.left + 1, 0);
     const int height = std::max(w.bottom - w.top + 1, 0);
-    Canvas inside(std::max(w.width, width), std::max(w.height, height));
+    Canvas inside(std::min(std::max(w.width, width), kMaxFrameCells),
+                  std::min(std::max(w.height, height), kMaxFrameCells));
     DrawWidgets(inside, screen, w.id, tick, depth + 1);
     const std::uint64_t step = Step(w.speed, tick);
     int dx = 0, dy = 0;
@@ -726,8 +733,12 @@ void DrawFrame(Canvas &canvas, const LcdScreen &screen, const LcdWidget &w, std:
         dy = static_cast<int>(step % static_cast<std::uint64_t>(inside.Height() - height + 1));
     if (w.direction == 'h' && inside.Width() > width)
         dx = static_cast<int>(step % static_cast<std::uint64_t>(inside.Width() - width + 1));
-    for (int r = 0; r < height; ++r)
-        for (int c = 0; c < width; ++c)
+    // Only the part of the region inside the canvas.
+    const int firstRow = std::max(0, 1 - w.top), firstColumn = std::max(0, 1 - w.left);
+    const int rows = std::min(height, canvas.Height() - (w.top - 1));
+    const int columns = std::min(width, canvas.Width() - (w.left - 1));
+    for (int r = firstRow; r < rows; ++r)
+        for (int c = firstColumn; c < columns; ++c)
             if (const CellGlyph *cell = inside.At(c + dx, r + dy))
                 canvas.Put(w.left - 1 + c, w.top - 1 + r, *cell);
 }

@@ -225,6 +225,11 @@ TEST(LcdprocDrawingTest, StringsNumsAndIconsTakeACellEach) {
         // Cut off at the right end, and off the line when not on its first row.
         {{"widget_add s w string", "widget_set s w 5 1 {12345678}"}, Text(U"    1234")},
         {{"widget_add s w string", "widget_set s w 1 2 below"}, DotMatrixFrame{}},
+        {{"widget_add s w string", "widget_set s w 99999999999 1 far"}, DotMatrixFrame{}},
+        // A frame far larger than the display costs no more than the display.
+        {{"widget_add s f frame", "widget_set s f 1 1 99999999 1 99999999 99999999 h 1",
+          "widget_add s w string -in f", "widget_set s w 2 1 in"},
+         Text(U" in")},
         // A later widget draws over an earlier one.
         {{"widget_add s a string", "widget_add s b string", "widget_set s a 1 1 AAAA",
           "widget_set s b 2 1 B"},
