@@ -46,10 +46,10 @@ public:
     };
 
     ClientServer(Limits limits, Handlers handlers, QObject *parent = nullptr);
+    ~ClientServer() override;
     // What a connection past the number of clients is told before it is closed (a line feed is
     // added); "error busy ..." unless set.
     void SetBusyLine(std::string line) { m_busy = std::move(line) + "\n"; }
-    ~ClientServer() override;
 
     // Listens on path with the socket file's mode 0660. A file left there by a service that is
     // gone (a socket nobody accepts on) is replaced; a live socket or another kind of file is
