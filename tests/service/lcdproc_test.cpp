@@ -374,16 +374,23 @@ TEST_F(LcdprocTest, DebiansClientHoldsItsSessionAsWithLcdd) {
     // The time screen, told to listen, gets the time now; on one line it shows its title
     // ("TIME: " and the host) and not the time, which the client puts on its second line, as
     // LCDd shows it at 8 x 1 too.
-    char stamp[16];
-    const std::tm *local = std::localtime(&started);
-    std::strftime(stamp, sizeof stamp, "%H:%M", local);
+    // The minutes the test ran through, with the colon and with the blank the client blinks to.
+    std::set<std::string> minutes;
+    for (std::time_t t = started; t <= std::time(nullptr); ++t) {
+        char stamp[16];
+        std::strftime(stamp, sizeof stamp, "%H:%M", std::localtime(&t));
+        minutes.insert(stamp);
+        stamp[2] = ' ';
+        minutes.insert(stamp);
+    }
     const std::vector<std::string> sent = toService.FromClient();
     EXPECT_NE(std::find_if(sent.begin(), sent.end(),
                            [&](const std::string &l) {
                                return l.starts_with("widget_set T one 1 2 {") &&
-                                      (l.find(stamp) != std::string::npos ||
-                                       l.find(std::string(stamp).replace(2, 1, " ")) !=
-                                           std::string::npos);
+                                      std::any_of(minutes.begin(), minutes.end(),
+                                                  [&](const std::string &m) {
+                                                      return l.find(m) != std::string::npos;
+                                                  });
                            }),
               sent.end());
     EXPECT_TRUE(Shown(Drawn({"widget_add s t title", "widget_set s t {TIME: x}"})));
