@@ -23,7 +23,7 @@ _orvaned() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --font --state --no-state --mqtt --name --mqtt-user --mqtt-password-file --mqtt-ca --help --version' \
+    mapfile -t COMPREPLY < <(compgen -W '--config --port --socket --capacity --clients --minimum-turn --idle --font --state --no-state --lcdproc --lcdproc-any-address --mqtt --name --mqtt-user --mqtt-password-file --mqtt-ca --help --version' \
         -- "$cur")
 }
 complete -o filenames -F _orvaned orvaned

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -76,10 +78,45 @@ std::string ClientServer::Listen(const std::string &path) {
     m_device = existing.st_dev;
     m_inode = existing.st_ino;
     m_path = path;
+    Watch(std::move(listener));
+    return {};
+}
+
+std::string ClientServer::ListenTcp(const std::string &address, std::uint16_t port) {
+    const std::string where = address + " port " + std::to_string(port);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+    if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(port);
+        length = sizeof *v4;
+    } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        length = sizeof *v6;
+    } else {
+        return "can't listen on " + where + ": not a numeric IPv4 or IPv6 address";
+    }
+    Descriptor listener(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!listener.Valid())
+        return Failure("make a socket for", where, errno);
+    // A restarted service takes its port back while the old connections linger in TIME_WAIT.
+    const int on = 1;
+    ::setsockopt(listener.Get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(listener.Get(), reinterpret_cast<const sockaddr *>(&storage), length) != 0 ||
+        ::listen(listener.Get(), 16) != 0)
+        return Failure("listen on", where, errno);
+    m_path.clear();
+    Watch(std::move(listener));
+    return {};
+}
+
+void ClientServer::Watch(Descriptor listener) {
     m_listener = std::move(listener);
     m_accepter = std::make_unique<QSocketNotifier>(m_listener.Get(), QSocketNotifier::Read);
     connect(m_accepter.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
-    return {};
 }
 
 void ClientServer::Close() {
@@ -93,6 +130,8 @@ void ClientServer::StopListening() {
     if (!m_listener.Valid())
         return;
     m_listener.Close();
+    if (m_path.empty())
+        return;
     // Another service may have taken the path over since; its socket stays.
     struct stat now {};
     if (::lstat(m_path.c_str(), &now) == 0 && now.st_dev == m_device && now.st_ino == m_inode)
@@ -116,9 +155,7 @@ void ClientServer::Accept() {
             return;
         }
         if (m_clients.size() >= m_limits.clients) {
-            static constexpr std::string_view busy = "error busy the service has all the clients "
-                                                     "it takes\n";
-            (void)!::send(fd.Get(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            (void)!::send(fd.Get(), m_busy.data(), m_busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (m_handlers.busy)
                 m_handlers.busy();
             continue;

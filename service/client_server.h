@@ -13,12 +13,12 @@
 #include <string_view>
 #include <sys/types.h>
 
-// The service's local socket: a listening Unix stream socket and its clients, each read and
-// written without blocking, in lines. Every kind of input is bounded, so no client can hold up
-// the others or grow the service without end:
+// A listening stream socket (the service's local Unix socket, or a TCP port) and its clients,
+// each read and written without blocking, in lines. Every kind of input is bounded, so no client
+// can hold up the others or grow the service without end:
 // - a line longer than the limit is not kept: the bytes up to its line feed are dropped and
 //   onOverlong is told once for it; the client stays;
-// - a connection past the number of clients is told "error busy ..." and closed at once;
+// - a connection past the number of clients is told the busy line and closed at once;
 // - what a client has not read is kept up to the output limit; a client that lets more pile up
 //   is dropped (it stopped reading), so a write never waits on it.
 class ClientServer : public QObject {
@@ -47,6 +47,9 @@ public:
 
     ClientServer(Limits limits, Handlers handlers, QObject *parent = nullptr);
     ~ClientServer() override;
+    // What a connection past the number of clients is told before it is closed (a line feed is
+    // added); "error busy ..." unless set.
+    void SetBusyLine(std::string line) { m_busy = std::move(line) + "\n"; }
 
     // Listens on path with the socket file's mode 0660. A file left there by a service that is
     // gone (a socket nobody accepts on) is replaced; a live socket or another kind of file is
@@ -54,6 +57,9 @@ public:
     // moves to the new path once it listens there (its clients stay, the old socket file goes);
     // when it fails, it goes on listening where it did.
     std::string Listen(const std::string &path);
+    // Listens for TCP on address (a numeric IPv4 or IPv6 address) and port. Returns an empty
+    // string on success, or why it failed.
+    std::string ListenTcp(const std::string &address, std::uint16_t port);
     // Closes every client and the socket, and removes the socket file when it is still the one
     // Listen made.
     void Close();
@@ -78,6 +84,7 @@ private:
         bool skipping = false;
     };
 
+    void Watch(Descriptor listener);
     void Accept();
     // Closes the listening socket and removes its file when it is still the one Listen made.
     void StopListening();
@@ -91,6 +98,7 @@ private:
     Handlers m_handlers;
     Descriptor m_listener{-1};
     std::unique_ptr<QSocketNotifier> m_accepter;
+    std::string m_busy = "error busy the service has all the clients it takes\n";
     std::string m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;

@@ -87,8 +87,11 @@ DisplayService::DisplayService(SerialPort &port, std::string device, Options opt
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(500);
     connect(&m_saveTimer, &QTimer::timeout, this, &DisplayService::Save);
-    // The player tells one listener; the status line and the MQTT bridge both follow it.
+    // The player tells one listener; the status line, LCDproc's clients and the MQTT bridge all
+    // follow it.
     m_player.OnChange([this] {
+        if (m_lcdproc)
+            m_lcdproc->Showing(m_schedule.ShowingNow().id);
         if (m_status)
             m_status(StatusLine());
         if (m_showingChanged)
@@ -106,8 +109,23 @@ std::string DisplayService::Start(const std::string &socketPath) {
     // The state holds idle content of its own; the settings' replace it.
     ShowIdle(m_options.idle);
     ArmClockTimer();
+    if (std::string error = ServeLcdproc(); !error.empty())
+        return error;
     m_player.Update();
     return {};
+}
+
+std::string DisplayService::ServeLcdproc() {
+    m_lcdproc.reset();
+    if (!m_options.lcdproc)
+        return {};
+    LcdprocServer::Options lcdproc;
+    lcdproc.listen = *m_options.lcdproc;
+    m_lcdproc = std::make_unique<LcdprocServer>(lcdproc, m_schedule, m_player, m_log);
+    std::string error = m_lcdproc->Start();
+    if (!error.empty())
+        m_lcdproc.reset();
+    return error;
 }
 
 DisplayService::Reconfigured DisplayService::Reconfigure(const Options &options,
@@ -147,10 +165,19 @@ DisplayService::Reconfigured DisplayService::Reconfigure(const Options &options,
     const bool idleChanged = options.idle != m_options.idle || fontChanged;
     if (options.idle != m_options.idle)
         result.changes.push_back("idle '" + options.idle + "'");
+    const bool lcdprocChanged = options.lcdproc != m_options.lcdproc;
     m_options = options;
     if (idleChanged) {
         ShowIdle(m_options.idle);
         ArmClockTimer();
+    }
+    if (lcdprocChanged) {
+        const std::optional<LcdprocAddress> &at = m_options.lcdproc;
+        // The old listener goes first: the new one may want its port.
+        result.changes.push_back("lcdproc " +
+                                 (at ? FormatLcdprocAddress(*at) : std::string("none")));
+        if (const std::string error = ServeLcdproc(); !error.empty())
+            m_log("lcdproc: " + error + "; LCDproc is off until a reload that it can start with");
     }
     if (device != m_player.Device()) {
         result.changes.push_back("port " + device);
@@ -194,6 +221,8 @@ void DisplayService::ShowIdle(const std::string &idle) {
 
 void DisplayService::Stop() {
     m_server.Close();
+    // LCDproc's screens live only as long as their clients: none is kept for the next start.
+    m_lcdproc.reset();
     // A service that never started holds no queue of its own: the file may be another's.
     if (m_started)
         Save();

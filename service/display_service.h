@@ -5,6 +5,7 @@
 #include "core/service_protocol.h"
 #include "link/serial_port.h"
 #include "service/client_server.h"
+#include "service/lcdproc_server.h"
 #include "service/schedule_player.h"
 
 #include <QObject>
@@ -12,6 +13,8 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,8 @@ public:
         // (empty for the built-in font).
         Font font = Font::BuiltIn();
         std::string fontPath;
+        // LCDproc's clients are served there too when set.
+        std::optional<LcdprocAddress> lcdproc;
     };
 
     struct Reconfigured {
@@ -61,7 +66,9 @@ public:
     // After Start: takes the options, the device and the socket path as they are now, all or
     // nothing. A socket path that changed is listened on before the old one is left; a device
     // that changed is opened in place of the one open (SchedulePlayer::SwitchTo). Refused when
-    // the new socket cannot be listened on or the capacity is below the messages queued.
+    // the new socket cannot be listened on or the capacity is below the messages queued. An
+    // LCDproc address that changed drops the old listener's clients and their screens; one that
+    // cannot be listened on is logged and leaves LCDproc off, the rest taken.
     Reconfigured Reconfigure(const Options &options, const std::string &device,
                              const std::string &socketPath);
 
@@ -106,11 +113,15 @@ private:
     // Saves the queue a little after a change, so that a burst of posts writes it once.
     void SaveSoon();
     void Save();
+    // Listens for LCDproc's clients at the options' address, or stops listening; an empty
+    // string, or why it cannot.
+    std::string ServeLcdproc();
 
     Log m_log;
     MessageSchedule m_schedule;
     SchedulePlayer m_player;
     ClientServer m_server;
+    std::unique_ptr<LcdprocServer> m_lcdproc;
     std::map<ClientServer::Client, Block> m_blocks;
     // The format of each clock message, by id.
     std::map<std::string, std::string, std::less<>> m_clocks;

@@ -60,6 +60,12 @@ constexpr const char *kUsage =
     "  --state FILE     keep the queue in FILE across restarts (default\n"
     "                   $XDG_STATE_HOME/orvane/orvaned.state, or under ~/.local/state)\n"
     "  --no-state       keep no queue across restarts\n"
+    "  --lcdproc [[ADDRESS:]PORT]\n"
+    "                   serve LCDproc's clients too, on TCP (127.0.0.1:13666 when\n"
+    "                   absent, 127.0.0.1 when only PORT is given)\n"
+    "  --lcdproc-any-address\n"
+    "                   allow --lcdproc an address other than loopback's: LCDproc's\n"
+    "                   protocol has no authentication\n"
     "  --mqtt URL       take messages from an MQTT broker too: mqtt://HOST[:PORT] or\n"
     "                   mqtts://HOST[:PORT] (TLS), under orvane/NAME/\n"
     "  --name NAME      the display's NAME in its topics (default: the host name)\n"
@@ -74,8 +80,8 @@ constexpr const char *kUsage =
     "Each event is logged as one line on standard error. SIGHUP reads the settings again and\n"
     "takes those that changed. SIGTERM and SIGINT end the service: the clients are closed, the\n"
     "socket removed and the port given back.\n"
-    "Exit status: 1 when the port or the socket cannot be opened, 2 for an error in the\n"
-    "command line or the settings file.\n";
+    "Exit status: 1 when the port, the socket or the LCDproc port cannot be opened, 2 for an\n"
+    "error in the command line or the settings file.\n";
 
 void Log(const std::string &message) {
     std::fprintf(stderr, "%s: %s\n", kName, EscapeText(message, Printable::Utf8).c_str());
@@ -114,6 +120,11 @@ CommandLine Parse(const std::vector<std::string> &args) {
                 UsageError("--config needs a FILE");
             line.config = args[++i];
             line.configRequired = true;
+        } else if (arg == "--lcdproc" && (i + 1 == args.size() || args[i + 1].starts_with("--"))) {
+            // Alone, LCDd's own port on loopback.
+            line.settings.lcdproc = "13666";
+        } else if (arg == "--lcdproc-any-address") {
+            line.settings.lcdprocAnyAddress = true;
         } else if (arg.starts_with("--") && IsSettingKey(std::string_view(arg).substr(2))) {
             // An option is its key of the settings file.
             if (i + 1 == args.size())
@@ -300,6 +311,8 @@ DisplayService::Options ServiceOptions(const ServiceSettings &settings, Font fon
     options.limits.clients = settings.clients;
     options.minimumTurn = settings.minimumTurn;
     options.idle = settings.idle;
+    if (!settings.lcdproc.empty())
+        options.lcdproc = ParseLcdprocAddress(settings.lcdproc);
     if (settings.keepState)
         options.statePath = settings.statePath.empty() ? DefaultState() : settings.statePath;
     return options;

@@ -2,6 +2,7 @@
 
 #include "core/descriptor.h"
 #include "core/sequence.h"
+#include "service/lcdproc_server.h"
 #include "service/mqtt_bridge.h"
 #include "service/mqtt_discovery.h"
 
@@ -20,8 +21,12 @@
 namespace {
 
 constexpr std::string_view kKeys[] = {
-    "port", "socket", "state",     "capacity",           "clients", "minimum-turn", "idle", "font",
-    "mqtt", "name",   "mqtt-user", "mqtt-password-file", "mqtt-ca"};
+    // The display, its socket and its queue.
+    "port", "socket", "state", "capacity", "clients", "minimum-turn", "idle", "font",
+    // LCDproc's clients.
+    "lcdproc", "lcdproc-any-address",
+    // The broker.
+    "mqtt", "name", "mqtt-user", "mqtt-password-file", "mqtt-ca"};
 // A password longer than this is no password but the wrong file.
 constexpr std::size_t kMaxPassword = 4096;
 
@@ -73,6 +78,15 @@ std::optional<std::string> AsText(std::string_view key, const toml::node &node, 
         why = "needs a number of seconds";
         return std::nullopt;
     }
+    if (key == "lcdproc-any-address") {
+        if (const auto *b = node.as_boolean())
+            return b->get() ? "true" : "false";
+        why = "needs true or false";
+        return std::nullopt;
+    }
+    // A port alone is a number as readily as a string.
+    if (const auto *n = node.as_integer(); n != nullptr && key == "lcdproc")
+        return std::to_string(n->get());
     if (const auto *s = node.as_string())
         return s->get();
     why = "needs a string";
@@ -133,6 +147,14 @@ std::string SetSetting(SettingsLayer &layer, std::string_view key, std::string_v
         layer.font = value;
         return {};
     }
+    if (key == "lcdproc-any-address") {
+        if (value != "true" && value != "false")
+            return "needs true or false";
+        layer.lcdprocAnyAddress = value == "true";
+        return {};
+    }
+    if (key == "lcdproc" && !ParseLcdprocAddress(value))
+        return "needs [ADDRESS:]PORT, a numeric address and a port from 1 to 65535";
     if (key == "mqtt" && !ParseMqttUrl(value))
         return "needs mqtt://HOST[:PORT] or mqtts://HOST[:PORT]";
     if (key == "name" && !ValidDisplayName(value))
@@ -140,6 +162,7 @@ std::string SetSetting(SettingsLayer &layer, std::string_view key, std::string_v
     std::optional<std::string> *text = key == "port"                 ? &layer.port
                                        : key == "socket"             ? &layer.socket
                                        : key == "state"              ? &layer.statePath
+                                       : key == "lcdproc"            ? &layer.lcdproc
                                        : key == "mqtt"               ? &layer.mqtt
                                        : key == "name"               ? &layer.name
                                        : key == "mqtt-user"          ? &layer.mqttUser
@@ -216,6 +239,8 @@ ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &co
         settings.minimumTurn = layer->minimumTurn.value_or(settings.minimumTurn);
         settings.idle = layer->idle.value_or(settings.idle);
         settings.font = layer->font.value_or(settings.font);
+        settings.lcdproc = layer->lcdproc.value_or(settings.lcdproc);
+        settings.lcdprocAnyAddress = layer->lcdprocAnyAddress.value_or(settings.lcdprocAnyAddress);
         settings.mqtt = layer->mqtt.value_or(settings.mqtt);
         settings.name = layer->name.value_or(settings.name);
         settings.mqttUser = layer->mqttUser.value_or(settings.mqttUser);
@@ -228,6 +253,14 @@ ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &co
 }
 
 std::string SettingsConflict(const ServiceSettings &settings) {
+    if (settings.lcdproc.empty() && settings.lcdprocAnyAddress)
+        return "lcdproc-any-address needs lcdproc, the address to listen on";
+    // LCDproc's protocol has no authentication, so leaving loopback must be meant.
+    if (const std::optional<LcdprocAddress> at = ParseLcdprocAddress(settings.lcdproc);
+        at && !IsLoopback(at->address) && !settings.lcdprocAnyAddress)
+        return "lcdproc on " + at->address +
+               " would let anyone who reaches it write on the display; set lcdproc-any-address "
+               "to mean it";
     if (settings.mqtt.empty()) {
         for (const auto &[key, value] :
              {std::pair{"name", &settings.name}, std::pair{"mqtt-user", &settings.mqttUser},

@@ -10,8 +10,8 @@
 
 // orvaned's settings: the defaults, then a TOML file, then the command line, each one above the
 // one before. Each option of the command line is a key of the file under the same name (port,
-// socket, state, capacity, clients, minimum-turn, idle, font, and the broker's mqtt, name,
-// mqtt-user, mqtt-password-file and mqtt-ca), so one check serves both.
+// socket, state, capacity, clients, minimum-turn, idle, font, lcdproc, lcdproc-any-address, and
+// the broker's mqtt, name, mqtt-user, mqtt-password-file and mqtt-ca), so one check serves both.
 struct ServiceSettings {
     std::string port;
     // Empty: the default socket under XDG_RUNTIME_DIR.
@@ -28,6 +28,10 @@ struct ServiceSettings {
     // The font file text is drawn with (read by ReadFontFile when the settings are taken); empty
     // for the built-in font.
     std::string font;
+    // Where LCDproc's clients are served, as ParseLcdprocAddress reads it; empty for nowhere. An
+    // address other than loopback's needs lcdprocAnyAddress.
+    std::string lcdproc;
+    bool lcdprocAnyAddress = false;
     // The MQTT broker's URL (mqtt://HOST[:PORT] or mqtts://HOST[:PORT]); empty for none. The
     // rest is empty when not given: the name is then the host's.
     std::string mqtt;
@@ -57,6 +61,8 @@ struct SettingsLayer {
     std::optional<std::chrono::milliseconds> minimumTurn;
     std::optional<std::string> idle;
     std::optional<std::string> font;
+    std::optional<std::string> lcdproc;
+    std::optional<bool> lcdprocAnyAddress;
     std::optional<std::string> mqtt;
     std::optional<std::string> name;
     std::optional<std::string> mqttUser;
@@ -68,7 +74,8 @@ struct SettingsLayer {
 bool IsSettingKey(std::string_view key);
 
 // Sets key (an option's name without its dashes) from value as the command line gives it: "state"
-// takes a FILE, "minimum-turn" SECONDS to the millisecond (0 for a turn of one pass). Returns why
+// takes a FILE, "minimum-turn" SECONDS to the millisecond (0 for a turn of one pass),
+// "lcdproc-any-address" true or false. Returns why
 // the value is refused ("needs a whole number from 1 to 1000"), leaving layer as it was, or an
 // empty string. A key that is no setting is refused too.
 std::string SetSetting(SettingsLayer &layer, std::string_view key, std::string_view value);
@@ -87,9 +94,10 @@ struct SettingsFileResult {
 };
 
 // Reads the settings of a TOML document, name being the file's for the error. Every key is a
-// top-level one: port, socket, state, idle, font, mqtt, name, mqtt-user, mqtt-password-file,
-// mqtt-ca (strings), capacity and clients (integers),
-// minimum-turn (seconds, integer or decimal), state also false for no state file. An unknown key,
+// top-level one: port, socket, state, idle, font, lcdproc, mqtt, name, mqtt-user,
+// mqtt-password-file, mqtt-ca (strings), capacity and clients (integers), minimum-turn (seconds,
+// integer or decimal), lcdproc-any-address (a boolean), lcdproc also a port alone (an integer),
+// state also false for no state file. An unknown key,
 // a table, a value of the wrong type or out of its range, and a document that is not TOML refuse
 // the whole file.
 SettingsFileResult ParseSettingsFile(std::string_view text, const std::string &name);
@@ -101,8 +109,9 @@ SettingsFileResult ReadSettingsFile(const std::string &path, bool required);
 // The settings of the file's layer with the command line's over it, the defaults beneath both.
 ServiceSettings MergeSettings(const SettingsLayer &file, const SettingsLayer &commandLine);
 
-// Why merged settings do not go together (a broker's keys without mqtt, mqtt-ca without an
-// mqtts:// URL, mqtt-password-file without mqtt-user), naming the keys; empty when they do.
+// Why merged settings do not go together (lcdproc on an address other than loopback's without
+// lcdproc-any-address, a broker's keys without mqtt, mqtt-ca without an mqtts:// URL,
+// mqtt-password-file without mqtt-user), naming the keys; empty when they do.
 std::string SettingsConflict(const ServiceSettings &settings);
 
 // Reads the password on the first line of the file at path (a carriage return before its line

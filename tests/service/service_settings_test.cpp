@@ -36,6 +36,12 @@ TEST(ServiceSettings, GoodFilesGiveTheirSettingsOverTheDefaults) {
     broker.mqttPasswordFile = "/etc/orvane/mqtt-password";
     broker.mqttCa = "/etc/orvane/ca.pem";
 
+    ServiceSettings lcdproc;
+    lcdproc.lcdproc = "13667";
+    ServiceSettings anyAddress;
+    anyAddress.lcdproc = "[::]:13666";
+    anyAddress.lcdprocAnyAddress = true;
+
     ServiceSettings whole;
     whole.minimumTurn = 3s;
     whole.idle = "scroll speed=20 Welcome  in";
@@ -57,6 +63,9 @@ TEST(ServiceSettings, GoodFilesGiveTheirSettingsOverTheDefaults) {
          "mqtt = \"mqtts://[::1]:8884\"\nname = \"hall.2\"\nmqtt-user = \"hall\"\n"
          "mqtt-password-file = \"/etc/orvane/mqtt-password\"\nmqtt-ca = \"/etc/orvane/ca.pem\"\n",
          broker},
+        {"an LCDproc port alone", "lcdproc = 13667\n", lcdproc},
+        {"LCDproc on every address", "lcdproc = '[::]:13666'\nlcdproc-any-address = true\n",
+         anyAddress},
         {"whole seconds, a literal string",
          "minimum-turn = 3\nidle = 'scroll speed=20 Welcome  in'", whole},
         {"the dark display", "idle = \"\"\n", ServiceSettings{}},
@@ -93,6 +102,9 @@ TEST(ServiceSettings, ABadFileIsRefusedWithItsLineAndKey) {
         {"idle = \"blink HI\"\n", "o.toml:1: idle is no idle content"},
         {"idle = \"text TOO LONG TEXT\"\n", "o.toml:1: idle is no idle content"},
         {"[service]\nport = \"COM1\"\n", "o.toml:1: unknown key 'service'"},
+        {"lcdproc = \"host:13666\"\n", "o.toml:1: lcdproc needs [ADDRESS:]PORT, a numeric"},
+        {"lcdproc = 0\n", "o.toml:1: lcdproc needs [ADDRESS:]PORT"},
+        {"lcdproc-any-address = \"yes\"\n", "o.toml:1: lcdproc-any-address needs true or false"},
         {"mqtt = \"http://broker\"\n", "o.toml:1: mqtt needs mqtt://HOST[:PORT] or mqtts://"},
         {"mqtt = \"mqtt://broker:65536\"\n", "o.toml:1: mqtt needs mqtt://HOST[:PORT]"},
         {"mqtt = 1883\n", "o.toml:1: mqtt needs a string"},
@@ -170,14 +182,15 @@ TEST(ServiceSettings, TheShippedExampleIsAGoodFile) {
     // Every key is there.
     const SettingsLayer &layer = *result.layer;
     EXPECT_TRUE(layer.port && layer.socket && layer.statePath && layer.capacity && layer.clients &&
-                layer.minimumTurn && layer.idle && layer.font && layer.mqtt && layer.name && layer.mqttUser &&
+                layer.minimumTurn && layer.idle && layer.font && layer.lcdproc &&
+                layer.lcdprocAnyAddress && layer.mqtt && layer.name && layer.mqttUser &&
                 layer.mqttPasswordFile && layer.mqttCa);
-    EXPECT_EQ(keys, 13u);
+    EXPECT_EQ(keys, 15u);
     EXPECT_EQ(SettingsConflict(MergeSettings(layer, {})), "");
 }
 
-// The broker's keys that need one another, wherever each came from.
-TEST(ServiceSettings, TheBrokersKeysGoTogetherOrAreRefusedByName) {
+// The keys that need one another, wherever each came from.
+TEST(ServiceSettings, KeysThatNeedOneAnotherAreRefusedByName) {
     const auto with = [](std::initializer_list<std::pair<const char *, const char *>> keys) {
         SettingsLayer layer;
         for (const auto &[key, value] : keys)
@@ -191,6 +204,13 @@ TEST(ServiceSettings, TheBrokersKeysGoTogetherOrAreRefusedByName) {
         {with({}), ""},
         {with({{"mqtt", "mqtt://broker"}, {"mqtt-user", "u"}, {"mqtt-password-file", "/p"}}), ""},
         {with({{"mqtt", "mqtts://broker"}, {"mqtt-ca", "/ca.pem"}}), ""},
+        {with({{"lcdproc", "127.0.0.2:13666"}}), ""},
+        {with({{"lcdproc", "0.0.0.0:13666"}}),
+         "lcdproc on 0.0.0.0 would let anyone who reaches it write on the display; set "
+         "lcdproc-any-address to mean it"},
+        {with({{"lcdproc", "0.0.0.0:13666"}, {"lcdproc-any-address", "true"}}), ""},
+        {with({{"lcdproc-any-address", "true"}}),
+         "lcdproc-any-address needs lcdproc, the address to listen on"},
         {with({{"name", "hall"}}), "name needs mqtt, the broker's URL"},
         {with({{"mqtt-ca", "/ca.pem"}}), "mqtt-ca needs mqtt, the broker's URL"},
         {with({{"mqtt", "mqtt://broker"}, {"mqtt-ca", "/ca.pem"}}),
