@@ -374,9 +374,9 @@ TEST_F(LcdprocTest, OnlyLoopbackUnlessAskedFor) {
 }
 
 // Debian's lcdproc client with its CPU, memory and time screens, against orvaned and, at the same
-// time, against Debian's LCDd when it is there. 20 s: the three screens take turns of 4 s, so
-// each shows at least once and the time screen is told to listen, and the client redraws its
-// screens every second throughout.
+// time, against Debian's LCDd when it is there, for a minute: the three screens take turns of
+// 4 s, so each shows several times and the time screen is told to listen, and the client redraws
+// its screens every second throughout.
 TEST_F(LcdprocTest, DebiansClientHoldsItsSessionAsWithLcdd) {
     if (!LcdprocClient::Installed())
         GTEST_SKIP() << LcdprocClient::kMissing;
@@ -400,9 +400,9 @@ TEST_F(LcdprocTest, DebiansClientHoldsItsSessionAsWithLcdd) {
     }
     const auto ours = client(toService.Port());
     const std::time_t started = std::time(nullptr);
-    Watch(15s);
+    Watch(50s);
     const std::size_t early = toService.FromClient().size();
-    Watch(5s);
+    Watch(10s);
 
     const std::vector<std::string> replies = toService.FromServer();
     ASSERT_FALSE(replies.empty());
@@ -413,7 +413,7 @@ TEST_F(LcdprocTest, DebiansClientHoldsItsSessionAsWithLcdd) {
             EXPECT_NE(std::find(theirs.begin(), theirs.end(), huh), theirs.end())
                 << "LCDd did not say " << huh;
     } else {
-        // What LCDd 0.5.9 sent this client over 20 s, read off it: not one refusal.
+        // What LCDd 0.5.9 sent this client over a minute, read off it: not one refusal.
         EXPECT_EQ(Refusals(replies), std::vector<std::string>{});
     }
     for (const char *screen : {"listen C", "listen M", "listen T"})
