@@ -33,8 +33,12 @@ constexpr const char *kWho = "mqtt";
 // service cannot keep up with costs no more memory than this.
 constexpr std::size_t kMaxHandedBytes = 4 * kMaxMqttPayload;
 
+// The library's words without their full stop, for a line that goes on.
 std::string Reason(int rc) {
-    return rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+    std::string reason = rc == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(rc);
+    if (reason.ends_with('.'))
+        reason.pop_back();
+    return reason;
 }
 
 } // namespace
@@ -117,6 +121,18 @@ std::string MqttBridge::Start() {
             rc != MOSQ_ERR_SUCCESS)
             return "can't use TLS with " + (file ? m_options.caFile : folder) + ": " + Reason(rc);
     }
+    // The library says what OpenSSL found wrong (a certificate that does not verify) only in its
+    // log; the first such line of an attempt goes into the line that says it failed.
+    mosquitto_log_callback_set(m_client, [](mosquitto *, void *self, int level, const char *text) {
+        const std::string_view line(text);
+        const std::size_t at = line.find("]: ");
+        if (level != MOSQ_LOG_ERR || !line.starts_with("OpenSSL Error[") || at == line.npos)
+            return;
+        auto *bridge = static_cast<MqttBridge *>(self);
+        const std::lock_guard lock(bridge->m_mutex);
+        if (bridge->m_tlsError.empty())
+            bridge->m_tlsError = line.substr(at + 3);
+    });
     mosquitto_connect_v5_callback_set(
         m_client, [](mosquitto *m, void *self, int rc, int flags, const mosquitto_property *p) {
             OnConnect(m, self, rc, flags, p);
@@ -184,6 +200,7 @@ void MqttBridge::Run() {
                 break;
             m_accepted = false;
             m_refusal.clear();
+            m_tlsError.clear();
         }
         int rc = first
                      ? mosquitto_connect_bind_async(m_client, m_options.url.host.c_str(),
@@ -200,11 +217,13 @@ void MqttBridge::Run() {
         bool accepted = false;
         bool stopping = false;
         std::string refusal;
+        std::string tlsError;
         {
             const std::lock_guard lock(m_mutex);
             accepted = m_accepted;
             stopping = m_stopping;
             refusal = std::exchange(m_refusal, {});
+            tlsError = std::exchange(m_tlsError, {});
         }
         if (stopping)
             break;
@@ -214,7 +233,8 @@ void MqttBridge::Run() {
         }
         if (!reported && !accepted) {
             LogSoon(
-                (refusal.empty() ? "can't reach the broker at " + url + ": " + Reason(rc)
+                (refusal.empty() ? "can't reach the broker at " + url + ": " + Reason(rc) +
+                                       (tlsError.empty() ? "" : " (" + tlsError + ")")
                                  : "the broker at " + url + " refused the connection: " + refusal) +
                 "; trying again, at most every " + std::to_string(kLongestRetry.count()) + " s");
             reported = true;

@@ -137,6 +137,8 @@ private:
     bool m_accepted = false;
     // Why the broker refused the last connection, when it did.
     std::string m_refusal;
+    // What OpenSSL found wrong in the last connection, when TLS failed.
+    std::string m_tlsError;
     // On the object's thread: whether online was published on the connection now.
     bool m_online = false;
     // The id the standing content was posted under.

@@ -164,6 +164,30 @@ TEST_F(MqttTest, TheStateReadsOfflineAfterAStopAndAfterSigkill) {
     EXPECT_TRUE(m_broker->Await(Topic("state"), "offline"));
 }
 
+// mqtts:// is TLS to a broker whose certificate the CA file's CA signed, and to no other.
+TEST_F(MqttTest, AnMqttsBrokerIsReachedUnderItsCaAndRefusedUnderAnother) {
+    m_broker = std::make_unique<MosquittoBroker>(std::nullopt, MosquittoBroker::Transport::Tls);
+    Start({"--mqtt-ca", m_broker->CaFile()});
+    ASSERT_TRUE(Publish("SECURE"));
+    EXPECT_TRUE(m_display.AwaitFrame(TextFrame("SECURE")));
+    Finish();
+
+    MosquittoBroker::MakeCa(m_folder.Path(), "other");
+    m_service = std::make_unique<ChildProcess>(
+        kService,
+        std::vector<std::string>{"--port", m_pty.Device(), "--socket", m_folder / "orvaned.sock",
+                                 "--no-state", "--mqtt", m_broker->Url(), "--name", "shop",
+                                 "--mqtt-ca", m_folder / "other.pem"});
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(m_broker->Read(Topic("state")), "offline");
+    const std::string log = Finish();
+    EXPECT_NE(log.find("can't reach the broker at " + m_broker->Url() +
+                       ": A TLS error occurred (error:0A000086:SSL routines::certificate verify "
+                       "failed); trying again"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(MqttTest, ABrokerThatWantsALoginGetsTheUserAndThePasswordFromItsFileAndNothingShowsIt) {
     const std::string password = "s3cret-Word";
     m_broker = std::make_unique<MosquittoBroker>(MosquittoBroker::Login{"orvane", password});

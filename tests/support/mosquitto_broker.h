@@ -11,8 +11,8 @@
 #include <vector>
 
 // Debian's mosquitto broker, started by a test on a free port of 127.0.0.1 with a configuration
-// of its own (anonymous clients or one user, no persistence), and its clients mosquitto_pub and
-// mosquitto_sub to publish and read with.
+// of its own (anonymous clients or one user, plain or TLS, no persistence), and its clients
+// mosquitto_pub and mosquitto_sub to publish and read with.
 class MosquittoBroker {
 public:
     // Why a test that needs the broker skips, when Installed() is false.
@@ -27,15 +27,24 @@ public:
         std::string password;
     };
 
+    // With Tls the broker speaks only TLS, its certificate (for the IP address 127.0.0.1) signed
+    // by a CA that openssl makes for it in the scratch folder.
+    enum class Transport { Plain, Tls };
+
     // Starts the broker and waits until it listens; throws std::runtime_error when it does not.
-    explicit MosquittoBroker(std::optional<Login> login = std::nullopt);
+    explicit MosquittoBroker(std::optional<Login> login = std::nullopt,
+                             Transport transport = Transport::Plain);
     ~MosquittoBroker();
     MosquittoBroker(const MosquittoBroker &) = delete;
     MosquittoBroker &operator=(const MosquittoBroker &) = delete;
 
     std::uint16_t Port() const { return m_port; }
-    // mqtt://127.0.0.1:PORT
+    // mqtt://127.0.0.1:PORT, or mqtts:// with TLS.
     std::string Url() const;
+    // With TLS, the file of the CA that signed the broker's certificate.
+    std::string CaFile() const { return m_folder / "ca.pem"; }
+    // Makes a CA of another name at path, in the same way: one that did not sign the broker's.
+    static void MakeCa(const std::string &folder, const std::string &name);
     // Ends the broker with SIGTERM (its clients lose the connection) and waits for it.
     void Stop();
     // Starts it again on the same port, empty: nothing is kept across.
@@ -58,6 +67,7 @@ private:
 
     ScratchFolder m_folder;
     std::optional<Login> m_login;
+    bool m_tls = false;
     std::uint16_t m_port = 0;
     std::unique_ptr<ChildProcess> m_process;
 };
