@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -200,6 +201,11 @@ std::string DefaultServiceSocket(std::string_view runtimeDir) {
     if (path.back() != '/')
         path += '/';
     return path + "orvane/orvaned.sock";
+}
+
+std::string UsersServiceSocket() {
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    return DefaultServiceSocket(runtime == nullptr ? "" : runtime);
 }
 
 bool ValidMessageId(std::string_view id) {

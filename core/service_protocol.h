@@ -50,6 +50,8 @@ std::optional<int> ParseServiceGreeting(std::string_view line);
 // The socket the service listens on unless told otherwise: RUNTIME/orvane/orvaned.sock, for the
 // value of XDG_RUNTIME_DIR; empty when that is empty.
 std::string DefaultServiceSocket(std::string_view runtimeDir);
+// DefaultServiceSocket of this process's XDG_RUNTIME_DIR; empty when it is unset or empty.
+std::string UsersServiceSocket();
 
 bool ValidMessageId(std::string_view id);
 

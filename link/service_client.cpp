@@ -156,8 +156,7 @@ std::string ServiceConnection::ReadLine(std::string &line,
 std::string ServiceSocketPath() {
     if (const char *service = std::getenv("ORVANE_SERVICE"); service && *service)
         return service;
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    return DefaultServiceSocket(runtime == nullptr ? "" : runtime);
+    return UsersServiceSocket();
 }
 
 bool IsSocketFile(const std::string &path) {

@@ -45,8 +45,8 @@ private:
 };
 
 // The socket of the service that a program of ours reaches when told nothing else:
-// ORVANE_SERVICE's value when it is set and not empty, otherwise DefaultServiceSocket of
-// XDG_RUNTIME_DIR (empty when that is unset too).
+// ORVANE_SERVICE's value when it is set and not empty, otherwise UsersServiceSocket (empty when
+// XDG_RUNTIME_DIR is unset too).
 std::string ServiceSocketPath();
 
 // Whether path names a socket now, through symbolic links; a terminal never is one.

@@ -254,8 +254,7 @@ void ReplaceBridge(DisplayService &service, std::unique_ptr<MqttBridge> &bridge,
 std::string SocketOf(const ServiceSettings &settings) {
     if (!settings.socket.empty())
         return settings.socket;
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string path = DefaultServiceSocket(runtime == nullptr ? "" : runtime);
+    const std::string path = UsersServiceSocket();
     if (path.empty()) {
         Log("XDG_RUNTIME_DIR is not set; give --socket PATH");
         return {};

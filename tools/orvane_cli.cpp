@@ -475,8 +475,7 @@ std::vector<std::string> TakePostOptions(const std::vector<std::string> &args, P
 std::string ServiceSocket() {
     if (!g_service->empty())
         return *g_service;
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string path = DefaultServiceSocket(runtime == nullptr ? "" : runtime);
+    const std::string path = UsersServiceSocket();
     if (path.empty())
         UsageError("XDG_RUNTIME_DIR is not set, so the service has no default socket; give "
                    "--service SOCKET");

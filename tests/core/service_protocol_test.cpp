@@ -3,9 +3,11 @@
 #include "core/font.h"
 #include "core/scrolling_text.h"
 #include "core/sequence_file.h"
+#include "tests/support/scoped_environment.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,15 @@ TEST(ServiceProtocol, DefaultSocketIsInTheRuntimeFolder) {
     EXPECT_EQ(DefaultServiceSocket("/run/user/1000"), "/run/user/1000/orvane/orvaned.sock");
     EXPECT_EQ(DefaultServiceSocket("/run/user/1000/"), "/run/user/1000/orvane/orvaned.sock");
     EXPECT_EQ(DefaultServiceSocket(""), "");
+
+    // This process's, from its environment.
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", "/run/user/42");
+    EXPECT_EQ(UsersServiceSocket(), "/run/user/42/orvane/orvaned.sock");
+    for (const std::optional<std::string> &none :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
+        runtime.Set(none);
+        EXPECT_EQ(UsersServiceSocket(), "");
+    }
 }
 
 TEST(PostSequence, TextContentIsDrawnAsTheCommandLineDrawsIt) {
