@@ -1,6 +1,7 @@
 #include "core/bdf_font.h"
 
 #include "tests/support/bdf_oracle.h"
+#include "tests/support/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A glyph with the given rows ('#' lit), left and width.
-CellGlyph GlyphOf(const std::vector<std::string> &rows, int left, int width) {
-    CellGlyph glyph;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column)
-            glyph.SetLit(row, column, rows[static_cast<std::size_t>(row)][column] == '#');
-    glyph.left = left;
-    glyph.width = width;
-    return glyph;
-}
 
 // A font whose glyphs stand at the cell's edges: at the right column, in the bottom row, beyond
 // U+FFFF, a blank one, and no '?'.

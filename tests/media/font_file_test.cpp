@@ -4,6 +4,7 @@
 #include "tests/support/bdf_oracle.h"
 #include "tests/support/child_process.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/picture.h"
 #include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
@@ -110,16 +111,6 @@ TEST(FontFile, AFontLargerThanACellIsRefusedWithItsSize) {
     wide.replace(wide.find("BBX 5 7 0 -1"), 12, "BBX 5 7 1 -1");
     WriteFile(folder / "wide.bdf", wide);
     EXPECT_NE(Refusal(folder / "wide.bdf").find(" is 6 x 7 dots;"), std::string::npos);
-}
-
-CellGlyph GlyphOf(const std::vector<std::string> &rows, int left, int width) {
-    CellGlyph glyph;
-    for (int row = 0; row < kRows; ++row)
-        for (int column = 0; column < kColumns; ++column)
-            glyph.SetLit(row, column, rows[static_cast<std::size_t>(row)][column] == '#');
-    glyph.left = left;
-    glyph.width = width;
-    return glyph;
 }
 
 TEST(FontFile, AWrittenFontReadsBackAsTheSameFontAndBdftopcfTakesIt) {

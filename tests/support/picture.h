@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/font.h"
 #include "core/frame.h"
 
 #include <array>
@@ -46,4 +47,15 @@ inline std::string Drawn(const DotMatrixFrame &frame) {
         text += '\n';
     }
     return text;
+}
+
+// A glyph drawn as its 5 x 7 picture in the same notation, with its proportional left and width.
+inline CellGlyph GlyphOf(const std::array<std::string_view, kRows> &rows, int left, int width) {
+    CellGlyph glyph;
+    for (int row = 0; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+            glyph.SetLit(row, column, rows[row][column] == '#');
+    glyph.left = left;
+    glyph.width = width;
+    return glyph;
 }
