@@ -37,17 +37,16 @@ bool CMatrixApp::InitInstance(const QString &startFile, bool studio) {
     // Remembered between runs, so that whoever works in the Studio finds it again.
     QSettings settings(kApplicationName, QStringLiteral("orvane"));
     const bool studioWasOpen = settings.value(kStudioOpenKey, false).toBool();
-    settings.setValue(kStudioOpenKey, RunMainWindow(g_frame, g_port, modals, startFile,
-                                                    studio || studioWasOpen, &settings));
+    settings.setValue(kStudioOpenKey,
+                      RunMainWindow(g_frame, g_port, modals, startFile, studio || studioWasOpen));
     return false;
 }
 
 bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
-                   const QString &startFile, bool studio, QSettings *settings) {
+                   const QString &startFile, bool studio) {
     CatchStopSignals();
     CMatrixDlg dlg(frame, port, modals);
-    if (settings)
-        dlg.Fonts().RememberIn(*settings);
+    dlg.Fonts().Remember();
     // The self-pipe stays readable once a signal came, so the notifier is switched off after its
     // first call. Exiting every event loop also ends the modal windows over the main one.
     QSocketNotifier stop(StopDescriptor(), QSocketNotifier::Read);

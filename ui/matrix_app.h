@@ -4,7 +4,6 @@
 
 class DotMatrixFrame;
 class Modals;
-class QSettings;
 struct SerialPort;
 
 // The name that captions the message boxes and the program's other small windows. The executable
@@ -30,9 +29,8 @@ public:
 // SIGTERM, SIGHUP) ends it, then gives the port back, or withdraws the window's message from the
 // display service it was attached to. A stop signal ends the window and every modal window open
 // over it at once, asking nothing. A startFile that is not empty is loaded as LOAD would, once
-// the window shows. With studio set the Studio opens beside it at start. With settings, the text
-// font's file is read from there at start and kept there (see FontCommands::RememberIn). Returns
+// the window shows. With studio set the Studio opens beside it at start. The text font's file is
+// read from the application's settings at start and kept there (FontCommands::Remember). Returns
 // whether the Studio was open when the window ended.
 bool RunMainWindow(DotMatrixFrame &frame, SerialPort &port, Modals &modals,
-                   const QString &startFile = {}, bool studio = false,
-                   QSettings *settings = nullptr);
+                   const QString &startFile = {}, bool studio = false);

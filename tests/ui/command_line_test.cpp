@@ -1,6 +1,7 @@
 #include "core/pattern_file.h"
 #include "link/serial_port.h"
 #include "tests/support/fake_modals.h"
+#include "tests/support/scratch_settings.h"
 #include "ui/command_line.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"
@@ -91,6 +92,8 @@ private:
                     dlg->done(0);
                 }
         });
+        // The text font is read from the settings at start: from none of the user's.
+        const ScratchSettings settings;
         RunMainWindow(run.frame, port, run.modals, startFile);
         return run;
     }

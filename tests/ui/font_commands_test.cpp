@@ -5,11 +5,11 @@
 #include "core/scrolling_text.h"
 #include "media/font_file.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_settings.h"
 #include "ui/commands/font_commands.h"
 #include "window_fixture.h"
 
 #include <QMenu>
-#include <QSettings>
 #include <QtTest>
 #include <filesystem>
 
@@ -139,14 +139,13 @@ private slots:
         ScratchFolder scratch;
         const std::string path = scratch / "blocks.bdf";
         const Font font = WriteFont(path, FileFont());
-        const QString settingsFile = QString::fromStdString(scratch / "orvane.conf");
+        const ScratchSettings settings;
         FakeModals modals;
         // One run of the commands: they read the settings, the user chooses, the program ends.
         const auto run = [&](const std::function<void(FontCommands &)> &use) {
-            QSettings settings(settingsFile, QSettings::IniFormat);
             TextFont textFont;
             FontCommands commands(textFont, modals, nullptr);
-            commands.RememberIn(settings);
+            commands.Remember();
             const Font found = textFont.Current();
             use(commands);
             return found;

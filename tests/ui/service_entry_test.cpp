@@ -7,6 +7,7 @@
 #include "tests/support/display_far_end.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/scratch_settings.h"
 #include "tests/support/service_client.h"
 #include "ui/matrix_app.h"
 #include "ui/widgets/led_field.h"
@@ -110,6 +111,8 @@ private slots:
             drawn = service.display.Next();
             dlg->findChild<QPushButton *>("exit")->click();
         });
+        // The text font is read from the settings at start: from none of the user's.
+        const ScratchSettings settings;
         RunMainWindow(frame, port, modals);
 
         QCOMPARE(entries, int(PortListNames().size()) + 1);
@@ -137,6 +140,8 @@ private slots:
                 DrawThroughTheService(*MainWindow());
                 ::raise(SIGTERM);
             });
+            // The text font is read from the settings at start: from none of the user's.
+            const ScratchSettings settings;
             RunMainWindow(frame, port, modals);
             EndByStopSignal();
             ::_exit(3);

@@ -1,3 +1,4 @@
+#include "tests/support/scratch_settings.h"
 #include "ui/commands/window_commands.h"
 #include "ui/dialogs/frames_window.h"
 #include "ui/matrix_app.h"
@@ -212,6 +213,8 @@ private slots:
                 studio->close();
             QApplication::activeModalWidget()->close();
         });
+        // The text font is read from the settings at start: from none of the user's.
+        const ScratchSettings settings;
         QCOMPARE(RunMainWindow(frame, port, modals, {}, asked), openAtEnd);
         QCOMPARE(studioShown, asked);
     }

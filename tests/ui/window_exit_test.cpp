@@ -9,6 +9,7 @@
 #include "tests/support/fake_modals.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/scratch_settings.h"
 #include "ui/dialogs/qt_modals.h"
 #include "ui/matrix_app.h"
 #include "ui/matrix_dlg.h"
@@ -85,6 +86,8 @@ CMatrixDlg *MainWindow() {
         }
         }
     });
+    // The text font is read from the settings at start: from none of the user's.
+    const ScratchSettings settings;
     RunMainWindow(frame, port, modals);
     EndByStopSignal();
     ::_exit(StateOf(port.handle) == PortState::Open ? 4 : 0);

@@ -5,6 +5,7 @@
 #include "core/file_write.h"
 #include "media/font_file.h"
 #include "ui/commands/file_commands.h"
+#include "ui/matrix_app.h"
 #include "ui/modals.h"
 
 #include <QFile>
@@ -47,13 +48,15 @@ void FontCommands::SaveBdf() {
         m_font.SetFile(QFileInfo(path).absoluteFilePath());
 }
 
-void FontCommands::RememberIn(QSettings &settings) {
+void FontCommands::Remember() {
+    const QSettings settings(kApplicationName, QStringLiteral("orvane"));
     if (const QString path = settings.value(kFontFileKey).toString(); !path.isEmpty()) {
         FontFileRead read = ReadFontFile(QFile::encodeName(path).toStdString());
         if (read.font)
             m_font.Set(std::move(*read.font), path);
     }
-    QObject::connect(&m_font, &TextFont::changed, &settings, [&settings, font = &m_font] {
+    QObject::connect(&m_font, &TextFont::changed, &m_font, [font = &m_font] {
+        QSettings settings(kApplicationName, QStringLiteral("orvane"));
         if (font->File().isEmpty())
             settings.remove(kFontFileKey);
         else

@@ -3,7 +3,6 @@
 #include <QString>
 
 class Modals;
-class QSettings;
 class QWidget;
 class TextFont;
 
@@ -29,11 +28,11 @@ public:
     // which is then the font's file; a failure says so in the file box, and the font's file
     // stays.
     void SaveBdf();
-    // Reads the font file that settings names, when it names one, and from then on keeps there
-    // the file of every font the text font takes (none for the built-in font and its edits), as
-    // long as settings lives. A file named there that gives no font (gone since, say) leaves the
-    // font as it was, quietly: a box at start would stand before the window had shown anything.
-    void RememberIn(QSettings &settings);
+    // Reads the font file that the application's settings name, when they name one, and from
+    // then on keeps there the file of every font the text font takes (none for the built-in font
+    // and its edits). A file named there that gives no font (gone since, say) leaves the font as
+    // it was, quietly: a box at start would stand before the window had shown anything.
+    void Remember();
 
 private:
     TextFont &m_font;
