@@ -563,23 +563,35 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
 
 namespace {
 
-// Cells of characters' dots, columns by rows, the screen's or a frame's inside.
+// Cells of characters' dots, columns by rows, the screen's or a frame's inside. Only a window
+// of it is kept, the cells that can show: a frame's inside may be far larger than the part of it
+// that its region shows, and it is drawn anew at every tick.
 class Canvas {
 public:
-    Canvas(int width, int height)
+    Canvas(int width, int height) : Canvas(width, height, 0, 0, width, height) {}
+    // The window: columns [left, right) and rows [top, bottom), within the canvas.
+    Canvas(int width, int height, int left, int top, int right, int bottom)
         : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-          m_cells(static_cast<std::size_t>(m_width * m_height)) {}
+          m_left(std::clamp(left, 0, m_width)), m_top(std::clamp(top, 0, m_height)),
+          m_right(std::clamp(right, m_left, m_width)),
+          m_bottom(std::clamp(bottom, m_top, m_height)),
+          m_cells(static_cast<std::size_t>((m_right - m_left) * (m_bottom - m_top))) {}
     int Width() const { return m_width; }
     int Height() const { return m_height; }
-    // Zero-based; outside the canvas nothing is drawn.
+    int Left() const { return m_left; }
+    int Top() const { return m_top; }
+    int Right() const { return m_right; }
+    int Bottom() const { return m_bottom; }
+    // Zero-based; outside the window nothing is drawn.
     void Put(int column, int row, const CellGlyph &glyph) {
         if (CellGlyph *cell = At(column, row))
             *cell = glyph;
     }
     CellGlyph *At(int column, int row) {
-        if (column < 0 || row < 0 || column >= m_width || row >= m_height)
+        if (column < m_left || row < m_top || column >= m_right || row >= m_bottom)
             return nullptr;
-        return &m_cells[static_cast<std::size_t>(row * m_width + column)];
+        return &m_cells[static_cast<std::size_t>((row - m_top) * (m_right - m_left) + column -
+                                                 m_left)];
     }
     const CellGlyph *At(int column, int row) const {
         return const_cast<Canvas *>(this)->At(column, row);
@@ -588,14 +600,26 @@ public:
 private:
     int m_width;
     int m_height;
+    int m_left;
+    int m_top;
+    int m_right;
+    int m_bottom;
     std::vector<CellGlyph> m_cells;
 };
 
 const Font &TheFont() { return Font::BuiltIn(); }
 
+// Only the characters that land on the canvas are looked up: a widget's text may be thousands
+// of characters for a few cells, drawn at every tick of a pass.
 void PutText(Canvas &canvas, int column, int row, std::u32string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-        canvas.Put(column + static_cast<int>(i), row, TheFont().GlyphOf(text[i]));
+    if (row < 0 || row >= canvas.Height())
+        return;
+    const std::int64_t first = std::max<std::int64_t>(0, -static_cast<std::int64_t>(column));
+    const std::int64_t last = std::min<std::int64_t>(
+        static_cast<std::int64_t>(text.size()), static_cast<std::int64_t>(canvas.Width()) - column);
+    for (std::int64_t i = first; i < last; ++i)
+        canvas.Put(column + static_cast<int>(i), row,
+                   TheFont().GlyphOf(text[static_cast<std::size_t>(i)]));
 }
 
 // The step a widget of the speed has reached at tick.
@@ -635,12 +659,10 @@ int TitleOffset(std::uint64_t tick, int range) {
 // The blanks a marquee puts between the end of its text and its start again.
 int MarqueeGap(int width) { return width / 2; }
 
-// The rows of text wrapped at width, for vertical scrolling.
-std::vector<std::u32string> Wrapped(const std::u32string &text, int width) {
-    std::vector<std::u32string> rows;
-    for (std::size_t i = 0; i < text.size(); i += static_cast<std::size_t>(width))
-        rows.push_back(text.substr(i, static_cast<std::size_t>(width)));
-    return rows;
+// How many rows a text of length characters wraps into at width, for vertical scrolling.
+int WrappedRows(std::size_t length, int width) {
+    return static_cast<int>((length + static_cast<std::size_t>(width) - 1) /
+                            static_cast<std::size_t>(width));
 }
 
 void DrawTitle(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
@@ -648,11 +670,10 @@ void DrawTitle(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     const int width = canvas.Width();
     // Two blocks, a blank, the text, a blank, and blocks to the end, as LCDd draws it.
     const int room = std::max(width - 6, 1);
-    std::u32string text = w.codes;
-    const int length = static_cast<int>(text.size());
+    const int length = static_cast<int>(w.codes.size());
     const int offset = TitleOffset(tick, length - room);
-    text = text.substr(static_cast<std::size_t>(std::min(offset, length)),
-                       static_cast<std::size_t>(room));
+    const std::u32string_view text = std::u32string_view(w.codes).substr(
+        static_cast<std::size_t>(std::min(offset, length)), static_cast<std::size_t>(room));
     for (int c = 0; c < width; ++c)
         canvas.Put(c, 0, CellGlyph{});
     canvas.Put(0, 0, block);
@@ -686,33 +707,42 @@ void DrawVbar(Canvas &canvas, const LcdWidget &w) {
 void DrawScroller(Canvas &canvas, const LcdWidget &w, std::uint64_t tick) {
     const int width = std::max(w.right - w.left + 1, 1);
     const int rows = std::max(w.bottom - w.top + 1, 1);
-    const std::u32string text = w.codes;
+    const std::u32string_view text = w.codes;
     const int length = static_cast<int>(text.size());
     const std::uint64_t step = Step(w.speed, tick);
     if (w.direction == 'v') {
-        const std::vector<std::u32string> lines = Wrapped(text, width);
-        const int range = static_cast<int>(lines.size()) - rows;
+        const int lines = WrappedRows(text.size(), width);
+        const int range = lines - rows;
         const int first =
             range > 0 ? static_cast<int>(step % static_cast<std::uint64_t>(range + 1)) : 0;
-        for (int r = 0; r < rows && first + r < static_cast<int>(lines.size()); ++r)
-            PutText(canvas, w.left - 1, w.top - 1 + r, lines[static_cast<std::size_t>(first + r)]);
+        // Only the rows of the region that lie in the canvas's window.
+        const int top = std::max(0, canvas.Top() - (w.top - 1));
+        const int bottom = std::min({rows, lines - first, canvas.Bottom() - (w.top - 1)});
+        for (int r = top; r < bottom; ++r)
+            PutText(
+                canvas, w.left - 1, w.top - 1 + r,
+                text.substr(static_cast<std::size_t>(first + r) * static_cast<std::size_t>(width),
+                            static_cast<std::size_t>(width)));
         return;
     }
     if (length <= width) {
         PutText(canvas, w.left - 1, w.top - 1, text);
         return;
     }
+    if (w.direction != 'm') {
+        PutText(canvas, w.left - 1, w.top - 1,
+                text.substr(static_cast<std::size_t>(Bounce(step, length - width)),
+                            static_cast<std::size_t>(width)));
+        return;
+    }
+    // A marquee comes in from the right, the gap first.
+    const auto gap = static_cast<std::size_t>(MarqueeGap(width));
+    const std::size_t round = gap + text.size();
+    const auto start = static_cast<std::size_t>(step % round);
     std::u32string shown;
-    if (w.direction == 'm') {
-        // It comes in from the right, the gap first.
-        const std::u32string round =
-            std::u32string(static_cast<std::size_t>(MarqueeGap(width)), U' ') + text;
-        const auto start = static_cast<std::size_t>(step % round.size());
-        for (int i = 0; i < width; ++i)
-            shown += round[(start + static_cast<std::size_t>(i)) % round.size()];
-    } else {
-        shown = text.substr(static_cast<std::size_t>(Bounce(step, length - width)),
-                            static_cast<std::size_t>(width));
+    for (int i = 0; i < std::min(width, canvas.Width()); ++i) {
+        const std::size_t at = (start + static_cast<std::size_t>(i)) % round;
+        shown += at < gap ? U' ' : text[at - gap];
     }
     PutText(canvas, w.left - 1, w.top - 1, shown);
 }
@@ -724,19 +754,24 @@ void DrawFrame(Canvas &canvas, const LcdScreen &screen, const LcdWidget &w, std:
                int depth) {
     const int width = std::max(w.right - w.left + 1, 0);
     const int height = std::max(w.bottom - w.top + 1, 0);
-    Canvas inside(std::min(std::max(w.width, width), kMaxFrameCells),
-                  std::min(std::max(w.height, height), kMaxFrameCells));
-    DrawWidgets(inside, screen, w.id, tick, depth + 1);
+    const int innerWidth = std::min(std::max(w.width, width), kMaxFrameCells);
+    const int innerHeight = std::min(std::max(w.height, height), kMaxFrameCells);
     const std::uint64_t step = Step(w.speed, tick);
     int dx = 0, dy = 0;
-    if (w.direction == 'v' && inside.Height() > height)
-        dy = static_cast<int>(step % static_cast<std::uint64_t>(inside.Height() - height + 1));
-    if (w.direction == 'h' && inside.Width() > width)
-        dx = static_cast<int>(step % static_cast<std::uint64_t>(inside.Width() - width + 1));
-    // Only the part of the region inside the canvas.
-    const int firstRow = std::max(0, 1 - w.top), firstColumn = std::max(0, 1 - w.left);
-    const int rows = std::min(height, canvas.Height() - (w.top - 1));
-    const int columns = std::min(width, canvas.Width() - (w.left - 1));
+    if (w.direction == 'v' && innerHeight > height)
+        dy = static_cast<int>(step % static_cast<std::uint64_t>(innerHeight - height + 1));
+    if (w.direction == 'h' && innerWidth > width)
+        dx = static_cast<int>(step % static_cast<std::uint64_t>(innerWidth - width + 1));
+    // Only the part of the region inside the canvas's window; none, and nothing is drawn.
+    const int firstRow = std::max(0, canvas.Top() - (w.top - 1));
+    const int firstColumn = std::max(0, canvas.Left() - (w.left - 1));
+    const int rows = std::min(height, canvas.Bottom() - (w.top - 1));
+    const int columns = std::min(width, canvas.Right() - (w.left - 1));
+    if (firstRow >= rows || firstColumn >= columns)
+        return;
+    Canvas inside(innerWidth, innerHeight, firstColumn + dx, firstRow + dy, columns + dx,
+                  rows + dy);
+    DrawWidgets(inside, screen, w.id, tick, depth + 1);
     for (int r = firstRow; r < rows; ++r)
         for (int c = firstColumn; c < columns; ++c)
             if (const CellGlyph *cell = inside.At(c + dx, r + dy))
@@ -804,7 +839,7 @@ std::uint64_t Cycle(const LcdScreen &screen) {
             const int width = std::max(w.right - w.left + 1, 1);
             const int length = static_cast<int>(w.codes.size());
             if (w.direction == 'v') {
-                const int rows = static_cast<int>(Wrapped(w.codes, width).size());
+                const int rows = WrappedRows(w.codes.size(), width);
                 const int range = rows - std::max(w.bottom - w.top + 1, 1);
                 ticks =
                     range > 0 ? ticksFor(w.speed, 2 * static_cast<std::uint64_t>(range) + 2) : 1;
