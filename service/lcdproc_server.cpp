@@ -203,8 +203,18 @@ std::string LcdprocServer::IdFor(Client client, Peer &peer, const std::string &s
             id += kHex[static_cast<unsigned char>(c) & 15];
         }
     }
-    if (screen.empty() || id.size() > kMaxIdLength || m_owners.contains(id))
-        id = id.substr(0, prefix) + ":" + std::to_string(peer.nextSerial++);
+    // An id taken already (a screen's escaped name can read as a serial) gets a serial that is
+    // not.
+    const auto taken = [&](const std::string &candidate) {
+        return m_owners.contains(candidate) ||
+               std::any_of(peer.ids.begin(), peer.ids.end(),
+                           [&](const auto &named) { return named.second == candidate; });
+    };
+    if (screen.empty() || id.size() > kMaxIdLength || taken(id)) {
+        do
+            id = id.substr(0, prefix) + ":" + std::to_string(peer.nextSerial++);
+        while (taken(id));
+    }
     peer.ids.emplace(screen, id);
     return id;
 }
@@ -212,7 +222,10 @@ std::string LcdprocServer::IdFor(Client client, Peer &peer, const std::string &s
 void LcdprocServer::Flush() {
     m_flush.stop();
     bool changed = false;
-    for (const std::string &id : m_withdraw) {
+    // Taken first: an ignore that finds its client's output full drops the client there, which
+    // adds its other screens to m_withdraw for the next flush.
+    const std::vector<std::string> withdraw = std::exchange(m_withdraw, {});
+    for (const std::string &id : withdraw) {
         const auto owner = m_owners.find(id);
         if (owner != m_owners.end() && id == m_showing) {
             // LCDd says so as the screen goes; the client may be gone already, then nothing.
@@ -221,9 +234,9 @@ void LcdprocServer::Flush() {
         }
         if (owner != m_owners.end())
             m_owners.erase(owner);
+        m_leftOut.erase(id);
         changed = m_schedule.Withdraw(id) || changed;
     }
-    m_withdraw.clear();
     for (const auto &[client, screenId] : m_dirty) {
         const auto peer = m_peers.find(client);
         const LcdScreen *screen =
@@ -239,16 +252,16 @@ void LcdprocServer::Flush() {
             m_schedule.Post({id, PriorityOf(screen->priority), LcdprocSequence(*screen),
                              MessageSchedule::Life::UntilWithdrawn(), std::nullopt});
         if (result == MessageSchedule::PostResult::Full) {
-            if (!m_full)
+            // Said once for the screen, however often it changes while the queue stays full.
+            if (m_leftOut.insert(id).second)
                 m_log("the queue is full: " + ClientName(client) + "'s screen " +
                       EscapeText(screenId, Printable::Utf8) +
                       " is left out until it changes again");
-            m_full = true;
             continue;
         }
         if (result == MessageSchedule::PostResult::Added)
             m_log(ClientName(client) + " posted " + id);
-        m_full = false;
+        m_leftOut.erase(id);
         m_owners[id] = {client, screenId};
         changed = true;
     }

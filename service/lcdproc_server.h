@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,5 +93,6 @@ private:
     std::map<std::string, std::pair<Client, std::string>, std::less<>> m_owners;
     std::string m_showing;
     QTimer m_flush;
-    bool m_full = false;
+    // The message ids of the screens the full queue left out, each said once.
+    std::set<std::string, std::less<>> m_leftOut;
 };
