@@ -26,6 +26,8 @@ constexpr int kKeepAliveSeconds = 60;
 // mosquitto_loop sleeps at most this long; the keep-alive's pings are sent when it wakes, well
 // before the broker gives up at one and a half keep-alives.
 constexpr int kLoopMs = 20000;
+constexpr int kStoppingLoopMs = 100;
+constexpr std::chrono::seconds kGoodbyeTime{1};
 constexpr std::chrono::seconds kFirstRetry{1};
 constexpr std::chrono::seconds kLongestRetry{30};
 constexpr const char *kWho = "mqtt";
@@ -183,6 +185,11 @@ void MqttBridge::WithdrawStanding() {
         m_service.Submit(kWho, {RequestKind::Withdraw, {}, m_standingId});
 }
 
+bool MqttBridge::Stopping() {
+    const std::lock_guard lock(m_mutex);
+    return m_stopping;
+}
+
 bool MqttBridge::WaitUnlessStopping(std::chrono::seconds time) {
     std::unique_lock lock(m_mutex);
     return !m_stopped.wait_for(lock, time, [this] { return m_stopping; });
@@ -212,8 +219,14 @@ void MqttBridge::Run() {
             if (m_stopping)
                 break;
         }
-        while (rc == MOSQ_ERR_SUCCESS)
-            rc = mosquitto_loop(m_client, kLoopMs, 1);
+        // Once stopping, the goodbye (offline, then DISCONNECT) has a second to go out: a broker
+        // that never answers, or a connection still pending, must not hold the stop.
+        std::optional<std::chrono::steady_clock::time_point> stopBy;
+        while (rc == MOSQ_ERR_SUCCESS && (!stopBy || std::chrono::steady_clock::now() < *stopBy)) {
+            rc = mosquitto_loop(m_client, stopBy ? kStoppingLoopMs : kLoopMs, 1);
+            if (!stopBy && Stopping())
+                stopBy = std::chrono::steady_clock::now() + kGoodbyeTime;
+        }
         bool accepted = false;
         bool stopping = false;
         std::string refusal;

@@ -101,6 +101,7 @@ private:
     // On the network thread.
     void Hand(Event event);
     void Run();
+    bool Stopping();
     bool WaitUnlessStopping(std::chrono::seconds time);
     static void OnConnect(mosquitto *, void *self, int rc, int flags, const void *);
     static void OnDisconnect(mosquitto *, void *self, int rc, const void *);

@@ -5,6 +5,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/display_far_end.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/loopback.h"
 #include "tests/support/mosquitto_broker.h"
 #include "tests/support/notify_socket.h"
 #include "tests/support/pseudo_terminal.h"
@@ -19,6 +20,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +190,34 @@ TEST_F(MqttTest, AnMqttsBrokerIsReachedUnderItsCaAndRefusedUnderAnother) {
                        "failed); trying again"),
               std::string::npos)
         << log;
+}
+
+// A broker that never answers the connection leaves the stop prompt: a listener whose backlog is
+// full drops each new SYN, so the service's connection stays pending as it does behind a
+// firewall that drops packets.
+TEST_F(MqttTest, AStopIsNotHeldByABrokerThatNeverAnswers) {
+    std::uint16_t port = 0;
+    const int silent = LoopbackSocket(port);
+    ASSERT_EQ(::listen(silent, 0), 0);
+    const sockaddr_in address = LoopbackAddress(port);
+    std::vector<int> backlog;
+    for (int i = 0; i < 3; ++i) {
+        backlog.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        ::connect(backlog.back(), reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    }
+    m_service = std::make_unique<ChildProcess>(
+        kService, std::vector<std::string>{
+                      "--port", m_pty.Device(), "--socket", m_folder / "orvaned.sock", "--no-state",
+                      "--mqtt", "mqtt://127.0.0.1:" + std::to_string(port), "--name", "shop"});
+    ASSERT_TRUE(m_display.AwaitFrame(kBlank)) << m_service->Err();
+    // The connection under way.
+    std::this_thread::sleep_for(1s);
+    m_service->Signal(SIGTERM);
+    m_service->Finish(10s);
+    for (const int fd : backlog)
+        ::close(fd);
+    ::close(silent);
+    EXPECT_EQ(m_service->EndSignal(), SIGTERM) << "the stop waited for the broker";
 }
 
 TEST_F(MqttTest, ABrokerThatWantsALoginGetsTheUserAndThePasswordFromItsFileAndNothingShowsIt) {
