@@ -178,6 +178,14 @@ const CellGlyph &LcdprocIcon(int index) {
     return icons.at(static_cast<std::size_t>(index));
 }
 
+namespace {
+// The screen's widget of the id, or the end of its widgets.
+std::vector<LcdWidget>::iterator WidgetNamed(LcdScreen &screen, std::string_view id) {
+    return std::find_if(screen.widgets.begin(), screen.widgets.end(),
+                        [&](const LcdWidget &w) { return w.id == id; });
+}
+} // namespace
+
 const LcdScreen *LcdprocSession::Find(std::string_view screen) const {
     const auto it = std::find_if(m_screens.begin(), m_screens.end(),
                                  [&](const LcdScreen &s) { return s.id == screen; });
@@ -295,13 +303,12 @@ void LcdprocSession::ScreenDel(const Args &args, Outcome &out) {
         out.replies.push_back(Error("Usage: screen_del <screenid>"));
         return;
     }
-    const auto it = std::find_if(m_screens.begin(), m_screens.end(),
-                                 [&](const LcdScreen &s) { return s.id == args[1]; });
-    if (it == m_screens.end()) {
+    const LcdScreen *screen = Find(args[1]);
+    if (screen == nullptr) {
         out.replies.push_back(Error("Unknown screen id"));
         return;
     }
-    m_screens.erase(it);
+    m_screens.erase(m_screens.begin() + (screen - m_screens.data()));
     out.deleted.push_back(args[1]);
     out.replies.emplace_back("success");
 }
@@ -382,8 +389,7 @@ void LcdprocSession::WidgetAdd(const Args &args, Outcome &out) {
             out.replies.push_back(Error("Specify a frame to place widget in"));
             return;
         }
-        const auto it = std::find_if(screen->widgets.begin(), screen->widgets.end(),
-                                     [&](const LcdWidget &w) { return w.id == args[5]; });
+        const auto it = WidgetNamed(*screen, args[5]);
         if (it == screen->widgets.end() || it->type != LcdWidgetType::Frame) {
             out.replies.push_back(Error("Error finding frame"));
             return;
@@ -413,8 +419,7 @@ void LcdprocSession::WidgetDel(const Args &args, Outcome &out) {
         return;
     }
     auto &widgets = screen->widgets;
-    const auto it = std::find_if(widgets.begin(), widgets.end(),
-                                 [&](const LcdWidget &w) { return w.id == args[2]; });
+    const auto it = WidgetNamed(*screen, args[2]);
     if (it == widgets.end()) {
         out.replies.push_back(Error("Invalid widget id"));
         return;
@@ -447,8 +452,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
         out.replies.push_back(Error("Unknown screen id"));
         return;
     }
-    const auto it = std::find_if(screen->widgets.begin(), screen->widgets.end(),
-                                 [&](const LcdWidget &w) { return w.id == args[2]; });
+    const auto it = WidgetNamed(*screen, args[2]);
     if (it == screen->widgets.end()) {
         out.replies.push_back(Error("Unknown widget id"));
         return;
@@ -487,8 +491,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
             }
             w.length = static_cast<int>(icon - names.begin());
         } else {
-            w.text = arg(2);
-            w.codes = Codes(w.text);
+            w.codes = Codes(arg(2));
         }
         w.x = Number(arg(0));
         w.y = Number(arg(1));
@@ -510,8 +513,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
     case LcdWidgetType::Title:
         if (n != 1)
             return wrongCount();
-        w.text = arg(0);
-        w.codes = Codes(w.text);
+        w.codes = Codes(arg(0));
         return success();
     case LcdWidgetType::Scroller:
     case LcdWidgetType::Frame: {
@@ -537,8 +539,7 @@ void LcdprocSession::WidgetSet(const Args &args, Outcome &out) {
         w.direction = direction;
         w.speed = Number(arg(d + 1));
         if (scroller) {
-            w.text = arg(6);
-            w.codes = Codes(w.text);
+            w.codes = Codes(arg(6));
         }
         return success();
     }

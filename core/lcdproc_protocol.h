@@ -39,7 +39,6 @@ struct LcdWidget {
     std::string frame;
     // Columns and rows count from 1, as the client gives them.
     int x = 1, y = 1;
-    std::string text;
     // The text's characters as the built-in font draws them (FontText), made as it is set.
     std::u32string codes;
     // A bar's length in dots, an icon's index in LcdprocIconNames, a num's digit (10: a colon).
@@ -100,7 +99,6 @@ public:
     const LcdScreen *Find(std::string_view screen) const;
     const std::vector<LcdScreen> &Screens() const { return m_screens; }
     const std::string &Name() const { return m_name; }
-    bool Greeted() const { return m_greeted; }
 
 private:
     using Args = std::vector<std::string>;
